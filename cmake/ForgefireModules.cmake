@@ -1,0 +1,46 @@
+# One static library per folder. Sources are globbed so that adding a file needs no CMake edit.
+#   ff_module(NAME ff_platform_core DIR platform/core DEPS ff_platform_math ...)
+# Include paths are rooted at the repository: #include "platform/core/scene_object.h".
+set(FF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+if(FF_WERROR)
+  list(APPEND FF_WARNINGS -Werror)
+endif()
+
+function(ff_warnings target)
+  target_compile_options(${target} PRIVATE ${FF_WARNINGS})
+  if(FF_PROFILE)
+    target_compile_options(${target} PRIVATE -fno-omit-frame-pointer -g)
+  endif()
+endfunction()
+
+function(ff_module)
+  cmake_parse_arguments(M "" "NAME;DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp)
+  if(srcs)
+    add_library(${M_NAME} STATIC ${srcs})
+    target_include_directories(${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+    ff_warnings(${M_NAME})
+  else()
+    add_library(${M_NAME} INTERFACE)
+    target_include_directories(${M_NAME} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${M_NAME} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# One test program per test folder; every TEST is its own ctest entry.
+function(ff_test_dir)
+  cmake_parse_arguments(T "" "NAME;DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${T_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${T_NAME} ${srcs})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  ff_warnings(${T_NAME})
+  target_compile_definitions(${T_NAME} PRIVATE FF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               FF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,92 @@
+// Components: the behaviour attached to scene objects. The engine calls these in the one frame
+// order written down in engine.h.
+//
+// Callback contract:
+//  - on_create: once, the first time the object is active in the hierarchy (scene load, clone,
+//    or a later first activation). At scene load every active component gets on_create before
+//    any gets on_start.
+//  - on_enable / on_disable: each time the component becomes (in)active-and-enabled.
+//  - on_start: once, before the component's first on_frame.
+//  - disabled components and inactive objects get no frame, step or contact callbacks.
+//  - contact callbacks go to the components on the collider's own object.
+// Pitfall: a component declares FF_COMPONENT(Class) and a static describe() (reflection.h),
+// and its module registers it (registry.h); an unregistered type cannot be loaded from data.
+#pragma once
+#include <string_view>
+#include "platform/core/ref.h"
+#include "platform/core/scene_object.h"
+
+namespace ff {
+
+class Engine;
+class Collider;    // platform/physics
+class Collider2D;  // platform/physics
+struct Collision;  // platform/physics
+class Sequence;
+class SequenceHandle;
+struct TypeInfo;
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual const TypeInfo& type() const = 0;
+
+  SceneObject& object() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  Engine& engine() const { return object_->engine(); }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool e);
+  bool active_and_enabled() const { return enabled_ && object_->active_in_hierarchy(); }
+
+  // Runs one of this component's routines (declared in describe) after `delay` game seconds.
+  // Unknown name: ContractError at once. Dropped if the object is destroyed first.
+  void schedule(std::string_view routine, float delay);
+  // Starts a timed sequence owned by this component's object; it runs at once to its first wait.
+  SequenceHandle start_sequence(Sequence sequence);
+
+  virtual void on_create() {}
+  virtual void on_enable() {}
+  virtual void on_disable() {}
+  virtual void on_start() {}
+  virtual void on_frame() {}
+  virtual void on_late_frame() {}
+  virtual void on_fixed_step() {}
+  virtual void on_trigger_begin(Collider& /*other*/) {}
+  virtual void on_trigger_end(Collider& /*other*/) {}
+  virtual void on_collision_begin(const Collision& /*collision*/) {}
+  virtual void on_trigger_begin_2d(Collider2D& /*other*/) {}
+  virtual void on_trigger_end_2d(Collider2D& /*other*/) {}
+  virtual void on_particle_hit(SceneObject& /*other*/) {}
+  virtual void on_destroy() {}
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool enable_notified_ = false;  // on_enable delivered and not yet matched by on_disable
+};
+
+template <class T>
+Ref<T>::Ref(T* component) {
+  if (component) {
+    owner_ = component->object().id();
+    component_ = component;
+  }
+}
+
+template <class T>
+T* Ref<T>::operator->() const {
+  T* c = get();
+  if (!c) report_null_ref(is_set() ? "a component reference whose object was destroyed" : "an empty component reference");
+  return c;
+}
+
+}  // namespace ff

@@ -1,0 +1,55 @@
+// Where an object is: local position, rotation and scale relative to its parent; world values
+// derived through the parents. Setting a world value changes the local one so that the world
+// value is what was set.
+#pragma once
+#include "platform/math/quat.h"
+#include "platform/math/vec.h"
+
+namespace ff {
+
+class SceneObject;
+
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+
+  Vec3 local_position() const { return local_position_; }
+  Quat local_rotation() const { return local_rotation_; }
+  Vec3 local_scale() const { return local_scale_; }
+  Vec3 local_euler() const { return local_rotation_.euler(); }
+  void set_local_position(Vec3 p);
+  void set_local_rotation(Quat q);
+  void set_local_euler(Vec3 degrees) { set_local_rotation(Quat::from_euler(degrees)); }
+  void set_local_scale(Vec3 s);
+
+  Vec3 position() const;  // world
+  Quat rotation() const;  // world
+  Vec3 euler() const { return rotation().euler(); }
+  Vec3 lossy_scale() const;
+  void set_position(Vec3 world);
+  void set_rotation(Quat world);
+  void set_euler(Vec3 degrees) { set_rotation(Quat::from_euler(degrees)); }
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  // Turns so that forward points at `target`, keeping `world_up` as up.
+  void look_at(Vec3 target, Vec3 world_up = Vec3::up());
+  // Rotates by Euler angles (degrees) about the object's own axes.
+  void rotate_local(Vec3 degrees);
+  void translate(Vec3 world_delta) { set_position(position() + world_delta); }
+
+  Vec3 transform_point(Vec3 local) const;          // local → world
+  Vec3 inverse_transform_point(Vec3 world) const;  // world → local
+
+  SceneObject& object() const { return *owner_; }
+
+ private:
+  SceneObject* owner_;
+  Vec3 local_position_{};
+  Quat local_rotation_{};
+  Vec3 local_scale_{1, 1, 1};
+};
+
+}  // namespace ff

@@ -1,0 +1,37 @@
+// Unit rotations. Euler angles are in degrees and applied about z, then x, then y
+// (so a rotation is Ry * Rx * Rz acting on column vectors).
+// Pitfall: look_rotation() with a zero direction returns the identity.
+#pragma once
+#include "platform/math/vec.h"
+
+namespace ff {
+
+struct Quat {
+  float x = 0, y = 0, z = 0, w = 1;
+  constexpr Quat() = default;
+  constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  static constexpr Quat identity() { return {}; }
+
+  static Quat from_euler(Vec3 degrees);
+  static Quat angle_axis(float degrees, Vec3 axis);
+  // A rotation whose forward (+z) points along `forward` and whose up is as close to `up` as it can be.
+  static Quat look_rotation(Vec3 forward, Vec3 up = Vec3::up());
+
+  Vec3 euler() const;  // degrees, each in [0, 360)
+  Quat inverse() const { return {-x, -y, -z, w}; }
+  Quat operator*(const Quat& o) const;
+  Vec3 operator*(Vec3 v) const;  // rotate a vector
+  Vec3 forward() const { return *this * Vec3::forward(); }
+  Vec3 up() const { return *this * Vec3::up(); }
+  Vec3 right() const { return *this * Vec3::right(); }
+  constexpr bool operator==(const Quat&) const = default;
+};
+
+Quat normalize(Quat q);
+float dot(const Quat& a, const Quat& b);
+// Spherical interpolation along the shorter arc; t is clamped to 0..1.
+Quat slerp(Quat a, Quat b, float t);
+// Angle in degrees between two rotations.
+float angle_between(Quat a, Quat b);
+
+}  // namespace ff
