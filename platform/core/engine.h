@@ -25,6 +25,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
+#include "platform/core/type_name.h"
 #include "platform/math/random.h"
 
 namespace ff {
@@ -116,7 +117,9 @@ class Engine {
   void remove_system(EngineSystem& system);
   // Typed services (input, physics world, store, camera registry...). Not owned.
   template <class T>
-  void provide(T& service) { services_[std::type_index(typeid(T))] = &service; }
+  void provide(T& service) { services_[detail::service_key<T>()] = &service; }
+  template <class T>
+  void withdraw() { services_.erase(detail::service_key<T>()); }
   template <class T>
   T* find_service() const;
   template <class T>
@@ -141,7 +144,7 @@ class Engine {
   std::unordered_map<uint32_t, SceneObject*> objects_;
   std::vector<ObjectId> roots_;
   std::vector<SceneEntry> catalog_;
-  std::unordered_map<std::type_index, void*> services_;
+  std::unordered_map<const void*, void*> services_;  // keyed by detail::service_key<T>()
   float delta_time_ = 0;
   double time_ = 0;
   uint64_t frame_ = 0;

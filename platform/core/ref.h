@@ -59,15 +59,17 @@ using ObjectRef = Ref<SceneObject>;
 // Reference to a component T: the owner object's id plus the component. Valid while the object is.
 template <class T>
 class Ref {
-  static_assert(std::is_base_of_v<Component, T>, "Ref<T> is for scene objects and components");
-
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* component);  // defined in component.h
   Ref(T& component) : Ref(&component) {}
 
-  T* get() const noexcept { return object_table::find(owner_) ? component_ : nullptr; }
+  // (checked here, not on the class, so that a component may hold a Ref to its own type)
+  T* get() const noexcept {
+    static_assert(std::is_base_of_v<Component, T>, "Ref<T> is for scene objects and components");
+    return object_table::find(owner_) ? component_ : nullptr;
+  }
   T* operator->() const;
   T& operator*() const { return *operator->(); }
   explicit operator bool() const noexcept { return get() != nullptr; }

@@ -15,8 +15,12 @@
 //   };
 //
 // Supported member types: bool, int32_t, float, std::string, Vec2, Vec3, Color, any enum
-// (with enum_names), ObjectRef, Ref<C>, and std::vector of each of these, and std::vector<R>
-// of records R that have their own static describe(ff::RecordBuilder<R>&).
+// (names from FieldOptions::enum_names, or once per enum with a function
+// `std::vector<std::string> ff_enum_names(E)` found by argument-dependent lookup), ObjectRef,
+// Ref<C>, and std::vector of each of these, and std::vector<R> of records R that have their
+// own static describe(ff::RecordBuilder<R>&).
+// Type-erased access (FieldInfo's functions) takes the owner as void*: for a component field
+// that is the Component* (never the derived pointer), for a record field the record itself.
 // Cloning copies reflected fields only (run-time state starts at its initial value) and remaps
 // references that point inside the cloned subtree.
 #pragma once
@@ -35,15 +39,20 @@ class Component;
 class SceneObject;
 struct TypeInfo;
 
+// (The enumerators share names with the types they stand for; scoped, so no real clash.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class FieldKind {
   Bool, Int, Float, String, Vec2, Vec3, Color, Enum, ObjectRef, ComponentRef,
-  BoolList, IntList, FloatList, StringList, Vec3List, ObjectRefList, ComponentRefList, RecordList
+  BoolList, IntList, FloatList, StringList, Vec3List, ObjectRefList, ComponentRefList, RecordList,
+  Vec2List, ColorList, EnumList
 };
+#pragma GCC diagnostic pop
 const char* field_kind_name(FieldKind k);
 
 struct FieldOptions {
   size_t min_length = 0;                 // lists: fewer entries is a load error
-  std::vector<std::string> enum_names;   // enums: value i is named enum_names[i]
+  std::vector<std::string> enum_names{};  // enums: value i is named enum_names[i]
   bool allow_empty_entries = true;       // reference lists: an unset entry is allowed
 };
 
