@@ -13,8 +13,11 @@ struct Quat {
   static constexpr Quat identity() { return {}; }
 
   static Quat from_euler(Vec3 degrees);
-  static Quat angle_axis(float degrees, Vec3 axis);
+  static Quat angle_axis(float degrees, Vec3 axis);  // a zero axis gives the identity
+  // The shortest turn carrying direction `from` onto `to` (identity if either is zero).
+  static Quat from_to(Vec3 from, Vec3 to);
   // A rotation whose forward (+z) points along `forward` and whose up is as close to `up` as it can be.
+  // When `forward` is parallel to `up` the roll is undefined: it gives from_to(+z, forward).
   static Quat look_rotation(Vec3 forward, Vec3 up = Vec3::up());
 
   Vec3 euler() const;  // degrees, each in [0, 360)
