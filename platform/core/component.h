@@ -67,6 +67,7 @@ class Component {
  private:
   friend class Engine;
   friend class SceneObject;
+  friend struct EngineAccess;
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;

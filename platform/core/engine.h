@@ -10,8 +10,15 @@
 //   7. systems: advance (particles, animation and their events), then on_late_frame
 //   8. render (the client does it between step() calls; the engine draws nothing)
 //   9. end of frame: pending destructions happen, then a requested scene change happens
-// Game time only advances by the frame's delta, capped at max_delta (1 s).
-// Objects added or removed while a list is walked are applied after the walk.
+// Game time only advances by the frame's delta, capped at max_delta (1 s). A delta that is
+// zero, negative or not a number counts as 0: the frame still runs (frame count, on_frame,
+// next_frame sequences) but game time, fixed steps and timed waits do not advance.
+// Objects added or removed while a list is walked are applied after the walk: a component
+// that becomes live during a walk is first called in the next walk of that kind.
+// Frame and fixed-step callbacks go only to components whose on_start has run.
+// A callback that throws is logged (tag "engine", with the component type and object path) and
+// the frame carries on; EngineConfig::rethrow_errors makes it propagate instead (strict tests).
+// Tearing the engine down frees every object without callbacks.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +54,8 @@ struct EngineConfig {
   uint64_t seed = 1;
   float fixed_delta_time = 0.02f;
   float max_delta_time = 1.0f;
+  bool rethrow_errors = false;        // strict mode: a throwing callback propagates out of step()
+  std::filesystem::path content_dir;  // where scene and template files live (scene changes need it)
 };
 
 // Build index and names of each scene file, read from content/scenes.json.
@@ -75,7 +84,7 @@ class Engine {
   template <class T>
   std::vector<T*> find_components(bool include_inactive = false) const;
   const std::vector<ObjectId>& roots() const { return roots_; }
-  size_t object_count() const { return objects_.size(); }
+  size_t object_count() const { return objects_.size(); }  // every object, templates included
   // Templates live outside the scene: never active, never walked, only cloned.
   SceneObject& template_root();
   SceneObject* find_template(std::string_view name) const;
@@ -88,6 +97,8 @@ class Engine {
   uint64_t frame_count() const { return frame_; }
   bool in_fixed_step() const { return in_fixed_step_; }
   Random& random() { return random_; }
+  const EngineConfig& config() const { return config_; }
+  void set_content_dir(std::filesystem::path dir) { config_.content_dir = std::move(dir); }
 
   // --- the frame ---
   void step(float dt);
@@ -105,7 +116,10 @@ class Engine {
   const std::vector<SceneEntry>& scene_catalog() const { return catalog_; }
   void open_scene(int build_index);        // request, carried out at the end of the frame
   void open_scene(std::string_view name);  // by any of the scene's names
-  void load_scene_now(const SceneEntry& entry);  // immediate; used at start-up and by tests
+  // Immediate: ends every object not kept across scenes, then loads. For start-up and tests,
+  // never from inside a frame (ContractError). Throws LoadError when the file is bad.
+  void load_scene_now(const SceneEntry& entry);
+  const SceneEntry* find_scene(std::string_view name) const;  // by any name; null when absent
   int scene_index() const { return scene_index_; }
   const std::string& scene_name() const { return scene_name_; }
   bool scene_change_pending() const { return pending_scene_ >= 0; }
@@ -115,6 +129,9 @@ class Engine {
   const ComponentRegistry& registry() const { return registry_; }
   void add_system(EngineSystem& system);  // not owned; kept in the order added
   void remove_system(EngineSystem& system);
+  // Calls `fn` on each active-and-enabled component of `object` (contact and hit
+  // notifications), each call guarded like every other callback; `what` names it in the log.
+  void notify_components(SceneObject& object, const char* what, const std::function<void(Component&)>& fn);
   // Typed services (input, physics world, store, camera registry...). Not owned.
   template <class T>
   void provide(T& service) { services_[detail::service_key<T>()] = &service; }
@@ -132,16 +149,14 @@ class Engine {
  private:
   friend class SceneObject;
   friend class Component;
-  struct Scheduled;
-  struct Running;
-  // (implementation state lives in engine.cpp's Impl)
+  friend struct EngineAccess;  // engine_internal.h: the loader and cloning reach the internals
+  // (implementation state lives in engine_internal.h's Impl)
   struct Impl;
   std::unique_ptr<Impl> impl_;
   EngineConfig config_;
   ComponentRegistry registry_;
   Random random_;
-  std::vector<std::unique_ptr<SceneObject>> objects_storage_;  // implementation may change
-  std::unordered_map<uint32_t, SceneObject*> objects_;
+  std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects_;  // owner, by slot index
   std::vector<ObjectId> roots_;
   std::vector<SceneEntry> catalog_;
   std::unordered_map<const void*, void*> services_;  // keyed by detail::service_key<T>()

@@ -69,6 +69,8 @@ class SceneObject {
   std::vector<T*> get_components_in_children() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  // Survives scene changes with its descendants. On a child object it first moves the object to
+  // the scene root (keeping its world placement), since only whole root subtrees can survive.
   void keep_across_scenes();
   bool kept_across_scenes() const { return keep_; }
   void destroy();  // at the end of the frame, with all children
@@ -77,6 +79,7 @@ class SceneObject {
  private:
   friend class Engine;
   friend class Transform;
+  friend struct EngineAccess;
   Engine* engine_;
   ObjectId id_{};
   std::string name_, tag_;
@@ -84,6 +87,7 @@ class SceneObject {
   bool active_self_ = true;
   bool keep_ = false;
   bool destroy_pending_ = false;
+  bool dying_ = false;  // being destroyed right now: no more activation callbacks
   ObjectId parent_{};
   std::vector<ObjectId> children_;
   Transform transform_;

@@ -1,0 +1,122 @@
+// Engine internals shared by the core's own .cpp files (engine, timers, scenes, cloning, the
+// scene loader). Not for use outside platform/core.
+//
+// Lifecycle hold: while held, new objects and components get no on_create/on_enable; the
+// subtrees touched are remembered and brought to life, in order, when the last hold ends. The
+// loader and clone build whole subtrees this way so every value is set before any callback.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+#include "platform/core/engine.h"
+
+namespace ff {
+
+struct Engine::Impl {
+  struct Scheduled {
+    double due = 0;
+    uint64_t order = 0;  // scheduling order breaks ties
+    ObjectId owner{};
+    Component* target = nullptr;
+    const RoutineInfo* routine = nullptr;
+  };
+  struct Running {
+    ObjectId owner{};
+    Component* component = nullptr;
+    Sequence::Handle handle{};
+    bool stopped = false;
+  };
+
+  std::vector<EngineSystem*> systems;
+  std::vector<Scheduled> scheduled;
+  uint64_t schedule_order = 0;
+  std::map<uint64_t, Running> sequences;  // by id, which is also start order
+  uint64_t next_sequence_id = 1;
+  std::vector<uint64_t> resuming;  // ids being resumed right now (a sequence may start another)
+  std::vector<ObjectId> pending_destroy;
+  double accumulator = 0;    // game time not yet consumed by fixed steps
+  float default_fixed_delta = 0.02f;  // what a scene without its own fixed step gets
+  int busy = 0;              // > 0 while a frame or a batch of callbacks runs
+  std::exception_ptr strict_error;  // strict mode: first callback error, rethrown when not busy
+  int hold = 0;
+  std::vector<ObjectId> held_subtrees;  // to bring to life when the hold ends
+  ObjectId template_root{};
+};
+
+struct EngineAccess {
+  // Logs a callback's failure (tag "engine", the component type and object path). In strict
+  // mode the first error is kept and rethrown when the outermost busy scope finishes, so the
+  // engine is never left half-way through a frame or a destruction.
+  static void report_error(Engine& e, const Component* c, const char* what, std::exception_ptr error);
+  template <class F>
+  static void guarded(Engine& e, const Component* c, const char* what, F&& f) {
+    try {
+      f();
+    } catch (...) {
+      report_error(e, c, what, std::current_exception());
+    }
+  }
+  // Brings to life (on_create, then on_enable/on_disable) the components of these subtrees.
+  static void run_lifecycle(Engine& e, const std::vector<ObjectId>& subtrees);
+  static void sync_enabled(Engine& e, Component& c);
+  // Ends an object now, with on_disable/on_destroy, its sequences and scheduled calls.
+  static void destroy_now(Engine& e, SceneObject& object);
+  static void end_of_frame(Engine& e);
+  // Ends every object not kept across scenes, then loads `entry` (no frame may be running).
+  static void change_scene(Engine& e, const SceneEntry& entry);
+  static void run_scheduled(Engine& e);
+  static void resume_due_sequences(Engine& e);
+  static void resume(Engine& e, uint64_t sequence_id);
+  static void end_sequence(Engine& e, uint64_t sequence_id);  // destroys it, or marks it if running
+  // Live components of the scene (active and enabled, created) in scene order.
+  static std::vector<Component*> live_components(const Engine& e);
+  static bool under_template_root(const Engine& e, const SceneObject& o);
+  // Nested holds are fine; the callbacks run when the outermost ends.
+  static void hold(Engine& e) { ++e.impl_->hold; }
+  static void release(Engine& e);
+  // Frees an object and its subtree at once, without callbacks. Only for objects that never
+  // came to life (a load that failed, a validation run).
+  static void discard_now(Engine& e, SceneObject& object);
+  // Runs the lifecycle on a subtree whose activity may have changed (or defers it while held).
+  static void refresh(Engine& e, SceneObject& subtree);
+  // Copies a subtree without running any callback (the caller holds or brings it to life).
+  static SceneObject& copy_subtree(Engine& e, const SceneObject& original, SceneObject* parent);
+  static Engine::Impl& impl(Engine& e) { return *e.impl_; }
+};
+
+// RAII form of EngineAccess::hold/release. end() releases on the normal path (callbacks run
+// there); leaving the scope by an exception releases without letting errors escape the
+// destructor.
+class LifecycleHold {
+ public:
+  explicit LifecycleHold(Engine& e) : engine_(e) { EngineAccess::hold(e); }
+  ~LifecycleHold();
+  void end();
+  LifecycleHold(const LifecycleHold&) = delete;
+  LifecycleHold& operator=(const LifecycleHold&) = delete;
+
+ private:
+  Engine& engine_;
+  bool ended_ = false;
+};
+
+// Marks the engine busy for a batch of callbacks. finish() on the normal path rethrows a
+// strict-mode error once the outermost scope ends.
+class BusyScope {
+ public:
+  explicit BusyScope(Engine& e) : engine_(e) { ++EngineAccess::impl(e).busy; }
+  ~BusyScope() {
+    if (!finished_) --EngineAccess::impl(engine_).busy;
+  }
+  void finish();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Engine& engine_;
+  bool finished_ = false;
+};
+
+}  // namespace ff

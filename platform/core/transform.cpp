@@ -1,0 +1,97 @@
+// World values are derived on demand through the parent chain (position, rotation, scale
+// composed as translate * rotate * scale per level); nothing is cached, so a re-parent or a
+// parent's move is seen at once.
+#include "platform/core/transform.h"
+
+#include <string>
+#include "platform/core/errors.h"
+#include "platform/core/scene_object.h"
+
+namespace ff {
+namespace {
+
+void require_finite(Vec3 v, const char* what) {
+  if (!is_finite(v))
+    throw ContractError(std::string("Tried to set a ") + what + " that is not a finite number.");
+}
+
+Quat checked_rotation(Quat q) {
+  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+    throw ContractError("Tried to set a rotation that is not a finite number.");
+  Quat n = normalize(q);
+  return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
+}
+
+Vec3 scaled(Vec3 v, Vec3 s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
+float safe_div(float a, float b) { return b == 0 ? 0 : a / b; }
+Vec3 unscaled(Vec3 v, Vec3 s) { return {safe_div(v.x, s.x), safe_div(v.y, s.y), safe_div(v.z, s.z)}; }
+
+const Transform* parent_transform(const SceneObject& o) {
+  const SceneObject* p = o.parent();
+  return p ? &p->transform() : nullptr;
+}
+
+}  // namespace
+
+void Transform::set_local_position(Vec3 p) {
+  require_finite(p, "position");
+  local_position_ = p;
+}
+
+void Transform::set_local_rotation(Quat q) { local_rotation_ = checked_rotation(q); }
+
+void Transform::set_local_scale(Vec3 s) {
+  require_finite(s, "scale");
+  local_scale_ = s;
+}
+
+Vec3 Transform::position() const {
+  const Transform* p = parent_transform(*owner_);
+  return p ? p->transform_point(local_position_) : local_position_;
+}
+
+Quat Transform::rotation() const {
+  const Transform* p = parent_transform(*owner_);
+  return p ? normalize(p->rotation() * local_rotation_) : local_rotation_;
+}
+
+Vec3 Transform::lossy_scale() const {
+  const Transform* p = parent_transform(*owner_);
+  return p ? scaled(p->lossy_scale(), local_scale_) : local_scale_;
+}
+
+void Transform::set_position(Vec3 world) {
+  require_finite(world, "position");
+  const Transform* p = parent_transform(*owner_);
+  local_position_ = p ? p->inverse_transform_point(world) : world;
+}
+
+void Transform::set_rotation(Quat world) {
+  Quat q = checked_rotation(world);
+  const Transform* p = parent_transform(*owner_);
+  local_rotation_ = p ? normalize(p->rotation().inverse() * q) : q;
+}
+
+void Transform::look_at(Vec3 target, Vec3 world_up) {
+  Vec3 dir = target - position();
+  if (normalize(dir) == Vec3{}) return;  // looking at itself: keep the rotation it has
+  set_rotation(Quat::look_rotation(dir, world_up));
+}
+
+void Transform::rotate_local(Vec3 degrees) {
+  set_local_rotation(local_rotation_ * Quat::from_euler(degrees));
+}
+
+Vec3 Transform::transform_point(Vec3 local) const {
+  Vec3 in_parent = local_position_ + local_rotation_ * scaled(local, local_scale_);
+  const Transform* p = parent_transform(*owner_);
+  return p ? p->transform_point(in_parent) : in_parent;
+}
+
+Vec3 Transform::inverse_transform_point(Vec3 world) const {
+  const Transform* p = parent_transform(*owner_);
+  Vec3 in_parent = p ? p->inverse_transform_point(world) : world;
+  return unscaled(local_rotation_.inverse() * (in_parent - local_position_), local_scale_);
+}
+
+}  // namespace ff
