@@ -1,0 +1,160 @@
+#include "platform/fx/animator.h"
+#include <cmath>
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/fx/fx_module.h"
+
+namespace ff {
+
+namespace {
+constexpr float kMinClipLength = 0.01f;
+constexpr long kMaxFiringsPerStep = 64;  // a 1 s frame over a 0.01 s clip would otherwise be 100
+
+const Component* find_by_type(const SceneObject& o, std::string_view type_name) {
+  for (const auto& c : o.components())
+    if (c->type().name == type_name) return c.get();
+  return nullptr;
+}
+}  // namespace
+
+void AnimatorParameter::describe(RecordBuilder<AnimatorParameter>& r) {
+  r.field("name", &AnimatorParameter::name);
+  r.field("kind", &AnimatorParameter::kind, {.enum_names = {"Trigger", "Bool"}});
+  r.field("initial", &AnimatorParameter::initial);
+}
+
+void AnimationEvent::describe(RecordBuilder<AnimationEvent>& r) {
+  r.field("parameter", &AnimationEvent::parameter);
+  r.field("clip_length", &AnimationEvent::clip_length);
+  r.field("time", &AnimationEvent::time);
+  r.field("component", &AnimationEvent::component);
+  r.field("routine", &AnimationEvent::routine);
+}
+
+void Animator::describe(TypeBuilder<Animator>& t) {
+  t.field("parameters", &Animator::parameters);
+  t.field("events", &Animator::events);
+  t.validate([](const Animator& a, Validation& v) {
+    for (size_t i = 0; i < a.parameters.size(); ++i) {
+      const std::string place = "parameters/" + std::to_string(i) + "/name";
+      if (a.parameters[i].name.empty()) v.error(place, "An animator parameter needs a name.");
+      for (size_t j = 0; j < i; ++j)
+        if (a.parameters[j].name == a.parameters[i].name)
+          v.error(place, "The animator declares the parameter \"" + a.parameters[i].name + "\" twice.");
+    }
+    for (size_t i = 0; i < a.events.size(); ++i) {
+      const AnimationEvent& e = a.events[i];
+      const std::string at = "events/" + std::to_string(i) + "/";
+      const AnimatorParameter* p = nullptr;
+      for (const auto& q : a.parameters)
+        if (q.name == e.parameter) p = &q;
+      if (!p || p->kind != AnimatorParameterKind::Bool)
+        v.error(at + "parameter", "An animation event plays while a bool parameter holds; \"" + e.parameter +
+                                      "\" is not a bool parameter of this animator.");
+      if (!(e.clip_length >= kMinClipLength) || !std::isfinite(e.clip_length))
+        v.error(at + "clip_length", "The clip length must be at least 0.01 seconds.");
+      else if (!(e.time >= 0 && e.time < e.clip_length))
+        v.error(at + "time", "The event time must lie in the clip: 0 <= time < clip_length.");
+      const Component* target = find_by_type(a.object(), e.component);
+      if (!target)
+        v.error(at + "component", "The animator's object has no component \"" + e.component + "\" for the event to call.");
+      else if (!target->type().find_routine(e.routine))
+        v.error(at + "routine", "Component \"" + e.component + "\" has no routine \"" + e.routine + "\".");
+    }
+  });
+}
+
+void Animator::on_create() { ensure_state(); }
+
+void Animator::on_enable() { engine().service<FxModule>().animators().add(*this); }
+
+void Animator::ensure_state() const {
+  if (state_.size() == parameters.size()) return;
+  size_t old = state_.size();
+  state_.resize(parameters.size());
+  for (size_t i = old; i < parameters.size(); ++i)
+    state_[i].value = parameters[i].kind == AnimatorParameterKind::Bool && parameters[i].initial;
+}
+
+size_t Animator::index_of(std::string_view name, AnimatorParameterKind kind, const char* use) const {
+  ensure_state();
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i].name == name) {
+      if (parameters[i].kind != kind)
+        throw ContractError(std::string(use) + "(\"" + std::string(name) + "\") on the animator of \"" + object().path() +
+                            "\": that parameter is a " + (parameters[i].kind == AnimatorParameterKind::Bool ? "bool" : "trigger") + ".");
+      return i;
+    }
+  throw ContractError(std::string(use) + "(\"" + std::string(name) + "\"): the animator of \"" + object().path() +
+                      "\" declares no such parameter.");
+}
+
+bool Animator::has_parameter(std::string_view name) const {
+  for (const auto& p : parameters)
+    if (p.name == name) return true;
+  return false;
+}
+
+void Animator::set_trigger(std::string_view name) {
+  ParameterState& s = state_[index_of(name, AnimatorParameterKind::Trigger, "set_trigger")];
+  s.value = true;
+  ++s.count;
+}
+
+void Animator::reset_trigger(std::string_view name) { state_[index_of(name, AnimatorParameterKind::Trigger, "reset_trigger")].value = false; }
+
+bool Animator::consume(std::string_view name) {
+  ParameterState& s = state_[index_of(name, AnimatorParameterKind::Trigger, "consume")];
+  bool was = s.value;
+  s.value = false;
+  return was;
+}
+
+bool Animator::trigger_set(std::string_view name) const { return state_[index_of(name, AnimatorParameterKind::Trigger, "trigger_set")].value; }
+
+uint32_t Animator::trigger_count(std::string_view name) const {
+  return state_[index_of(name, AnimatorParameterKind::Trigger, "trigger_count")].count;
+}
+
+void Animator::set_bool(std::string_view name, bool value) { state_[index_of(name, AnimatorParameterKind::Bool, "set_bool")].value = value; }
+
+bool Animator::get_bool(std::string_view name) const { return state_[index_of(name, AnimatorParameterKind::Bool, "get_bool")].value; }
+
+void Animator::fire(const AnimationEvent& e) {
+  for (const auto& c : object().components()) {
+    if (c->type().name != e.component) continue;
+    const RoutineInfo* r = c->type().find_routine(e.routine);
+    if (!r) throw ContractError("Animation event on \"" + object().path() + "\": \"" + e.component + "\" has no routine \"" + e.routine + "\".");
+    if (c->active_and_enabled()) r->call(*c);
+    return;
+  }
+  throw ContractError("Animation event on \"" + object().path() + "\": the object has no component \"" + e.component + "\".");
+}
+
+void Animator::advance(float dt) {
+  ensure_state();
+  clips_.resize(events.size());
+  for (size_t i = 0; i < events.size() && active_and_enabled(); ++i) {
+    const AnimationEvent& e = events[i];
+    ClipState& clip = clips_[i];
+    bool holds = false;
+    for (size_t p = 0; p < parameters.size(); ++p)
+      if (parameters[p].name == e.parameter && parameters[p].kind == AnimatorParameterKind::Bool) holds = state_[p].value;
+    if (!holds || !(e.clip_length >= kMinClipLength) || !(dt > 0)) {
+      if (!holds) clip = {};
+      continue;
+    }
+    if (!clip.running) clip = {true, 0.0};
+    // Event moments are time + n * length; this step covers clip time [a, b).
+    const double len = e.clip_length, a = clip.time, b = clip.time + dt;
+    long first = static_cast<long>(std::ceil((a - e.time) / len));
+    long last = static_cast<long>(std::ceil((b - e.time) / len)) - 1;
+    if (first < 0) first = 0;
+    clip.time = std::fmod(b, len);
+    for (long n = first; n <= last && n - first < kMaxFiringsPerStep && active_and_enabled(); ++n) fire(e);
+  }
+  for (size_t p = 0; p < parameters.size(); ++p)
+    if (parameters[p].kind == AnimatorParameterKind::Trigger) state_[p].value = false;
+}
+
+}  // namespace ff

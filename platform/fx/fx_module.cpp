@@ -1,0 +1,48 @@
+#include "platform/fx/fx_module.h"
+#include "platform/core/registry.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/lifetime.h"
+#include "platform/fx/particle_collision.h"
+#include "platform/fx/scene_line.h"
+
+namespace ff {
+
+FxModule::FxModule(Engine& engine) : engine_(engine) {
+  engine.provide<FxModule>(*this);
+  engine.provide<DebugDraw>(debug_draw_);
+  engine.add_system(*this);
+}
+
+FxModule::~FxModule() { engine_.remove_system(*this); }
+
+void FxModule::begin_frame(Engine& engine) { debug_draw_.begin_frame(engine.frame_count(), engine.time()); }
+
+void FxModule::advance(Engine& engine, float dt) {
+  ParticleCollisionQuery* query = engine.find_service<ParticleCollisionQuery>();
+  particle_systems_.for_each([&](ParticleSystem& p) {
+    if (p.step(dt, query)) p.notify_hits(scratch_);
+  });
+  animation_players_.for_each([&](AnimationPlayer& a) { a.advance(dt); });
+  camera_shakes_.for_each([&](CameraShake& s) { s.advance(dt); });
+  animators_.for_each([&](Animator& a) { a.advance(dt); });
+}
+
+void register_fx_components(ComponentRegistry& registry) {
+  auto add = [&registry](const TypeInfo& type) {
+    if (!registry.find(type.name)) registry.add(type);
+  };
+  add(ParticleSystem::static_type());
+  add(Animator::static_type());
+  add(AnimationPlayer::static_type());
+  add(SceneLine::static_type());
+  add(CameraShake::static_type());
+  add(Lifetime::static_type());
+  add(Camera::static_type());
+}
+
+std::unique_ptr<FxModule> install_fx(Engine& engine) {
+  register_fx_components(engine.registry());
+  return std::make_unique<FxModule>(engine);
+}
+
+}  // namespace ff
