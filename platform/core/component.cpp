@@ -7,7 +7,7 @@ namespace ff {
 void Component::set_enabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (object_ && created_) EngineAccess::refresh(object_->engine(), *object_);
+  if (object_ && created_) EngineAccess::changed(object_->engine(), *object_);
 }
 
 void Component::schedule(std::string_view routine, float delay) { engine().schedule(*this, routine, delay); }

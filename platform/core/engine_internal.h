@@ -79,8 +79,14 @@ struct EngineAccess {
   // Frees an object and its subtree at once, without callbacks. Only for objects that never
   // came to life (a load that failed, a validation run).
   static void discard_now(Engine& e, SceneObject& object);
-  // Runs the lifecycle on a subtree whose activity may have changed (or defers it while held).
+  // Brings a subtree's lifecycle up to date now, or, while held, when the hold ends (the
+  // holder calls this for what it built, in scene order).
   static void refresh(Engine& e, SceneObject& subtree);
+  // The same after a change made through the public API (activity, parent, enabled, a new
+  // component). Ignored while held: the holder refreshes what it builds.
+  static void changed(Engine& e, SceneObject& subtree) {
+    if (e.impl_->hold == 0) refresh(e, subtree);
+  }
   // Copies a subtree without running any callback (the caller holds or brings it to life).
   static SceneObject& copy_subtree(Engine& e, const SceneObject& original, SceneObject* parent);
   static Engine::Impl& impl(Engine& e) { return *e.impl_; }

@@ -125,12 +125,9 @@ struct Codec<Ref<C>> {
   static constexpr FieldKind kind = FieldKind::ComponentRef;
   static constexpr FieldKind list_kind = FieldKind::ComponentRefList;
   static constexpr bool has_refs = true;
-  static std::string ref_type() {
-    if constexpr (requires { C::static_type(); })
-      return C::static_type().name;
-    else
-      return short_type_name(type_display_name<C>());
-  }
+  // From the class name, not C::static_type(): a type may refer to itself while it is being
+  // described, and the names agree since FF_COMPONENT names a type after its class.
+  static std::string ref_type() { return short_type_name(type_display_name<C>()); }
   static bool matches(const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; }
   static Json write(const Ref<C>& v, const FieldOptions&) { return write_component_ref(v.get(), v.is_set()); }
   static void read(Ref<C>& v, const Json& j, RefResolver& refs, const std::string& place, const FieldOptions&) {

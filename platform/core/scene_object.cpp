@@ -26,7 +26,7 @@ void SceneObject::set_active(bool active) {
   if (active_self_ == active) return;
   bool before = active_in_hierarchy();
   active_self_ = active;
-  if (before != active_in_hierarchy()) EngineAccess::refresh(*engine_, *this);
+  if (before != active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
 }
 
 SceneObject* SceneObject::parent() const { return object_table::find(parent_); }
@@ -62,7 +62,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
     auto div = [](float a, float b) { return b == 0 ? a : a / b; };
     transform_.set_local_scale({div(world_scale.x, ps.x), div(world_scale.y, ps.y), div(world_scale.z, ps.z)});
   }
-  if (was_active != active_in_hierarchy()) EngineAccess::refresh(*engine_, *this);
+  if (was_active != active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
 }
 
 SceneObject& SceneObject::child(size_t i) const {
@@ -106,7 +106,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> c) {
   c->object_ = this;
   components_.push_back(std::move(c));
   Component& added = *components_.back();
-  if (active_in_hierarchy()) EngineAccess::refresh(*engine_, *this);
+  if (active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
   return added;
 }
 
