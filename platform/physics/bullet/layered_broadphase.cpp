@@ -1,0 +1,270 @@
+#include "platform/physics/bullet/layered_broadphase.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
+namespace ff::physics_detail {
+namespace {
+
+// Fat bounds: grown by a fixed margin plus twice the last motion in its direction, so a
+// collider walking at a steady pace re-inserts itself every few steps, not every step.
+constexpr btScalar kFatMargin = 0.1f;
+constexpr btScalar kMotionLookahead = 2.0f;
+
+// The pair cache must not filter again: pairs reach it only through pair_wanted().
+struct AcceptEveryPair final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return true; }
+};
+AcceptEveryPair g_accept_every_pair;
+
+constexpr bool kMeet[kProxyKinds][kProxyKinds] = {
+    //              SS     ST     MS     MT     D
+    /* SS */ {false, false, false, true, true},
+    /* ST */ {false, false, true, true, true},
+    /* MS */ {false, true, false, true, true},
+    /* MT */ {true, true, true, true, true},
+    /* D  */ {true, true, true, true, true},
+};
+
+struct LeafToRay final : btDbvt::ICollide {
+  explicit LeafToRay(btBroadphaseRayCallback& cb) : callback(cb) {}
+  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+  btBroadphaseRayCallback& callback;
+};
+
+struct LeafToAabb final : btDbvt::ICollide {
+  explicit LeafToAabb(btBroadphaseAabbCallback& cb) : callback(cb) {}
+  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+  btBroadphaseAabbCallback& callback;
+};
+
+}  // namespace
+
+bool kinds_meet(ProxyKind a, ProxyKind b) { return kMeet[static_cast<int>(a)][static_cast<int>(b)]; }
+
+LayeredBroadphase::LayeredBroadphase() {
+  layer_masks_.fill(0xFFFFFFFFu);
+  pairs_.setOverlapFilterCallback(&g_accept_every_pair);
+}
+
+LayeredBroadphase::~LayeredBroadphase() {
+  for (Proxy* p : all_) delete p;
+}
+
+void LayeredBroadphase::set_layer_masks(const std::array<uint32_t, 32>& masks) {
+  layer_masks_ = masks;
+  for (Proxy* p : all_) {
+    p->m_collisionFilterMask = static_cast<int>(layer_masks_[p->tag->layer]);
+    queue(*p);
+  }
+  masks_changed_ = true;
+}
+
+bool LayeredBroadphase::pair_wanted(const Proxy& a, const Proxy& b) const {
+  if (&a == &b || !kinds_meet(a.tag->kind, b.tag->kind)) return false;
+  if (a.tag->group != 0 && a.tag->group == b.tag->group) return false;
+  return (layer_masks_[a.tag->layer] >> b.tag->layer & 1u) && (layer_masks_[b.tag->layer] >> a.tag->layer & 1u);
+}
+
+btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int /*shape_type*/,
+                                                  void* user, int group, int mask, btDispatcher* dispatcher) {
+  auto* object = static_cast<btCollisionObject*>(user);
+  auto* p = new Proxy();
+  p->m_clientObject = user;
+  p->m_collisionFilterGroup = group;
+  p->m_collisionFilterMask = mask;
+  p->m_uniqueId = next_uid_++;
+  p->m_aabbMin = aabb_min;
+  p->m_aabbMax = aabb_max;
+  p->tag = static_cast<const BodyTag*>(object->getUserPointer());
+  p->tree = static_cast<uint16_t>(tree_index(*p->tag));
+  btDbvtVolume fat = btDbvtVolume::FromMM(aabb_min, aabb_max);
+  fat.Expand(btVector3(kFatMargin, kFatMargin, kFatMargin));
+  p->leaf = trees_[p->tree].insert(fat, p);
+  layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
+  p->all_index = static_cast<uint32_t>(all_.size());
+  all_.push_back(p);
+  ++proxy_count_;
+  last_dispatcher_ = dispatcher;
+  queue(*p);
+  return p;
+}
+
+void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  auto* p = static_cast<Proxy*>(proxy);
+  while (!p->partners.empty()) drop_pair(*p, *p->partners.back(), dispatcher);
+  btDbvt& tree = trees_[p->tree];
+  tree.remove(p->leaf);
+  if (tree.empty()) layers_present_[static_cast<int>(p->tag->kind)] &= ~(1u << p->tag->layer);
+  if (p->queued) {
+    for (Proxy*& q : queued_)
+      if (q == p) {
+        q = queued_.back();
+        queued_.pop_back();
+        break;
+      }
+  }
+  all_[p->all_index] = all_.back();
+  all_[p->all_index]->all_index = p->all_index;
+  all_.pop_back();
+  --proxy_count_;
+  delete p;
+}
+
+void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
+                                btDispatcher* dispatcher) {
+  auto* p = static_cast<Proxy*>(proxy);
+  btVector3 motion = aabb_min - p->m_aabbMin;
+  p->m_aabbMin = aabb_min;
+  p->m_aabbMax = aabb_max;
+  btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
+  if (trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, kFatMargin)) queue(*p);
+  last_dispatcher_ = dispatcher;
+}
+
+void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const {
+  aabb_min = proxy->m_aabbMin;
+  aabb_max = proxy->m_aabbMax;
+}
+
+void LayeredBroadphase::queue(Proxy& p) {
+  if (p.queued) return;
+  p.queued = true;
+  queued_.push_back(&p);
+}
+
+void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
+  int before = pairs_.getNumOverlappingPairs();
+  pairs_.addOverlappingPair(&a, &b);
+  if (pairs_.getNumOverlappingPairs() == before) return;  // it was already there
+  a.partners.push_back(&b);
+  b.partners.push_back(&a);
+}
+
+static void erase_partner(Proxy& p, const Proxy* partner) {
+  for (Proxy*& q : p.partners)
+    if (q == partner) {
+      q = p.partners.back();
+      p.partners.pop_back();
+      return;
+    }
+}
+
+void LayeredBroadphase::drop_pair(Proxy& a, Proxy& b, btDispatcher* dispatcher) {
+  if (btBroadphasePair* pair = pairs_.findPair(&a, &b); pair && listener_) listener_->pair_dropping(*pair);
+  pairs_.removeOverlappingPair(&a, &b, dispatcher);
+  erase_partner(a, &b);
+  erase_partner(b, &a);
+}
+
+void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher) {
+  auto& p = static_cast<Proxy&>(proxy);
+  for (Proxy* q : p.partners)
+    if (btBroadphasePair* pair = pairs_.findPair(&p, q)) pairs_.cleanOverlappingPair(*pair, dispatcher);
+}
+
+void LayeredBroadphase::find_partners(Proxy& p) {
+  struct Collect final : btDbvt::ICollide {
+    Collect(LayeredBroadphase& bp, Proxy& self) : broadphase(bp), me(self) {}
+    void Process(const btDbvtNode* leaf) override {
+      Proxy& other = *static_cast<Proxy*>(leaf->data);
+      if (broadphase.pair_wanted(me, other)) broadphase.add_pair(me, other);
+    }
+    LayeredBroadphase& broadphase;
+    Proxy& me;
+  } collect(*this, p);
+
+  const uint32_t layers = layer_masks_[p.tag->layer];
+  for (int kind = 0; kind < kProxyKinds; ++kind) {
+    if (!kinds_meet(p.tag->kind, static_cast<ProxyKind>(kind))) continue;
+    for (uint32_t bits = layers & layers_present_[kind]; bits; bits &= bits - 1) {
+      int layer = __builtin_ctz(bits);
+      const btDbvt& tree = trees_[layer * kProxyKinds + kind];
+      tree.collideTVNoStackAlloc(tree.m_root, p.leaf->volume, stack_, collect);
+    }
+  }
+}
+
+void LayeredBroadphase::drop_unwanted_pairs(btDispatcher* dispatcher) {
+  std::vector<std::pair<Proxy*, Proxy*>> unwanted;
+  btBroadphasePairArray& array = pairs_.getOverlappingPairArray();
+  for (int i = 0; i < array.size(); ++i) {
+    auto* a = static_cast<Proxy*>(array[i].m_pProxy0);
+    auto* b = static_cast<Proxy*>(array[i].m_pProxy1);
+    if (!pair_wanted(*a, *b)) unwanted.emplace_back(a, b);
+  }
+  for (auto [a, b] : unwanted) drop_pair(*a, *b, dispatcher);
+}
+
+void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  last_dispatcher_ = dispatcher;
+  if (masks_changed_) {
+    drop_unwanted_pairs(dispatcher);
+    masks_changed_ = false;
+  }
+  // Pairs can only end where fat bounds changed, so only the moved proxies' partners are checked.
+  for (Proxy* p : queued_) {
+    for (size_t i = 0; i < p->partners.size();) {
+      Proxy* q = p->partners[i];
+      if (Intersect(p->leaf->volume, q->leaf->volume)) {
+        ++i;
+      } else {
+        drop_pair(*p, *q, dispatcher);  // swaps another partner into slot i
+      }
+    }
+  }
+  for (Proxy* p : queued_) find_partners(*p);
+  for (Proxy* p : queued_) {
+    p->queued = false;
+    trees_[p->tree].optimizeIncremental(1);
+  }
+  queued_.clear();
+}
+
+void LayeredBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                                const btVector3& aabb_min, const btVector3& aabb_max) {
+  ray_test(from, to, callback, 0xFFFFFFFFu, true, aabb_min, aabb_max);
+}
+
+void LayeredBroadphase::ray_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                                 uint32_t layer_mask, bool include_triggers, const btVector3& aabb_min,
+                                 const btVector3& aabb_max) {
+  LeafToRay leaf_to_ray(callback);
+  for (int kind = 0; kind < kProxyKinds; ++kind) {
+    if (!include_triggers && kind_is_trigger(static_cast<ProxyKind>(kind))) continue;
+    for (uint32_t bits = layer_mask & layers_present_[kind]; bits; bits &= bits - 1) {
+      const btDbvt& tree = trees_[__builtin_ctz(bits) * kProxyKinds + kind];
+      tree.rayTestInternal(tree.m_root, from, to, callback.m_rayDirectionInverse, callback.m_signs,
+                           callback.m_lambda_max, aabb_min, aabb_max, stack_, leaf_to_ray);
+    }
+  }
+}
+
+void LayeredBroadphase::aabbTest(const btVector3& aabb_min, const btVector3& aabb_max,
+                                 btBroadphaseAabbCallback& callback) {
+  LeafToAabb leaf_to_aabb(callback);
+  const btDbvtVolume volume = btDbvtVolume::FromMM(aabb_min, aabb_max);
+  for (int kind = 0; kind < kProxyKinds; ++kind)
+    for (uint32_t bits = layers_present_[kind]; bits; bits &= bits - 1) {
+      const btDbvt& tree = trees_[__builtin_ctz(bits) * kProxyKinds + kind];
+      tree.collideTVNoStackAlloc(tree.m_root, volume, stack_, leaf_to_aabb);
+    }
+}
+
+void LayeredBroadphase::getBroadphaseAabb(btVector3& aabb_min, btVector3& aabb_max) const {
+  bool any = false;
+  for (const btDbvt& tree : trees_) {
+    if (tree.empty()) continue;
+    const btDbvtVolume& v = tree.m_root->volume;
+    if (!any) {
+      aabb_min = v.Mins();
+      aabb_max = v.Maxs();
+      any = true;
+    } else {
+      aabb_min.setMin(v.Mins());
+      aabb_max.setMax(v.Maxs());
+    }
+  }
+  if (!any) aabb_min = aabb_max = btVector3(0, 0, 0);
+}
+
+}  // namespace ff::physics_detail

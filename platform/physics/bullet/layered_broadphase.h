@@ -1,0 +1,121 @@
+// The broadphase behind the 3D world: which colliders are near enough to be tested exactly.
+//
+// The library's own broadphases keep one tree of everything and pair whatever overlaps, then
+// filter; a crowd bunched on one point then costs n^2 even when none of its members may meet.
+// This one keeps one bounds tree per (layer, kind) and a moved collider queries only the trees
+// whose kind and layer can meet it, so pairs that the rules exclude are never even visited:
+// plain solids never pair with plain solids, static never with static, layers that do not meet
+// never at all. Static trees are queried only by colliders that move, so a static collider
+// costs nothing per step.
+//
+// Bounds are "fat" (grown by a margin and by the last motion) so a collider that creeps does
+// not touch its tree every step. A pair lives while the fat bounds overlap; its exact contact
+// state is the world's business (world_contacts.cpp), stored in the pair's spare word.
+// Pitfall: every proxy's client object must carry a BodyTag as its user pointer.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
+namespace ff::physics_detail {
+
+enum class ProxyKind : uint8_t { StaticSolid, StaticTrigger, MovingSolid, MovingTrigger, Dynamic };
+inline constexpr int kProxyKinds = 5;
+
+// What the broadphase needs to know about a collider; the first base of the world's record.
+struct BodyTag {
+  ProxyKind kind = ProxyKind::MovingSolid;
+  uint8_t layer = 0;
+  uint32_t group = 0;
+};
+
+inline bool kind_is_trigger(ProxyKind k) {
+  return k == ProxyKind::StaticTrigger || k == ProxyKind::MovingTrigger;
+}
+inline bool kind_is_static(ProxyKind k) {
+  return k == ProxyKind::StaticSolid || k == ProxyKind::StaticTrigger;
+}
+// Whether colliders of these kinds can ever report anything to each other or push each other.
+bool kinds_meet(ProxyKind a, ProxyKind b);
+
+struct Proxy : btBroadphaseProxy {
+  btDbvtNode* leaf = nullptr;
+  const BodyTag* tag = nullptr;
+  uint16_t tree = 0;
+  bool queued = false;            // in the list of proxies to re-pair at the next step
+  uint32_t all_index = 0;         // slot in the broadphase's list of every proxy
+  std::vector<Proxy*> partners;   // proxies it has a pair with
+};
+
+class LayeredBroadphase final : public btBroadphaseInterface {
+ public:
+  // Told about each pair just before it is dropped, while its algorithm and state still exist.
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void pair_dropping(btBroadphasePair& pair) = 0;
+  };
+
+  LayeredBroadphase();
+  ~LayeredBroadphase() override;
+  void set_listener(Listener* l) { listener_ = l; }
+  // Which layers each layer meets (32 masks). Pairs that no longer meet are dropped at the next
+  // step and every proxy looks for new partners.
+  void set_layer_masks(const std::array<uint32_t, 32>& masks);
+  bool pair_wanted(const Proxy& a, const Proxy& b) const;
+
+  // btBroadphaseInterface
+  btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int shape_type,
+                                 void* user, int group, int mask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
+               btDispatcher* dispatcher) override;
+  void getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const override;
+  void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+               const btVector3& aabb_min = btVector3(0, 0, 0),
+               const btVector3& aabb_max = btVector3(0, 0, 0)) override;
+  void aabbTest(const btVector3& aabb_min, const btVector3& aabb_max, btBroadphaseAabbCallback& callback) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  btOverlappingPairCache* getOverlappingPairCache() override { return &pairs_; }
+  const btOverlappingPairCache* getOverlappingPairCache() const override { return &pairs_; }
+  void getBroadphaseAabb(btVector3& aabb_min, btVector3& aabb_max) const override;
+  void printStats() override {}
+
+  // Our own ray walk: only the trees of the layers in `layer_mask`, triggers only when asked.
+  // The callback's ray fields (inverse direction, signs, lambda_max) must be set.
+  void ray_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                uint32_t layer_mask, bool include_triggers, const btVector3& aabb_min = btVector3(0, 0, 0),
+                const btVector3& aabb_max = btVector3(0, 0, 0));
+
+  // Frees the cached narrowphase state of the proxy's pairs (after its shape changed), keeping
+  // the pairs and their contact flags.
+  void reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher);
+
+  size_t proxy_count() const { return proxy_count_; }
+
+ private:
+  static int tree_index(const BodyTag& tag) { return tag.layer * kProxyKinds + static_cast<int>(tag.kind); }
+  void queue(Proxy& p);
+  void add_pair(Proxy& a, Proxy& b);
+  void drop_pair(Proxy& a, Proxy& b, btDispatcher* dispatcher);  // keeps both partner lists right
+  void find_partners(Proxy& p);
+  void drop_unwanted_pairs(btDispatcher* dispatcher);
+
+  std::array<btDbvt, 32 * kProxyKinds> trees_;
+  std::array<uint32_t, kProxyKinds> layers_present_{};  // per kind: layers whose tree is not empty
+  std::array<uint32_t, 32> layer_masks_{};
+  btHashedOverlappingPairCache pairs_;
+  std::vector<Proxy*> queued_;
+  btAlignedObjectArray<const btDbvtNode*> stack_;
+  Listener* listener_ = nullptr;
+  btDispatcher* last_dispatcher_ = nullptr;
+  int next_uid_ = 1;
+  size_t proxy_count_ = 0;
+  bool masks_changed_ = false;
+  std::vector<Proxy*> all_;  // every live proxy, for re-pairing after a layer change
+};
+
+}  // namespace ff::physics_detail

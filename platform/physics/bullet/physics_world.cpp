@@ -1,0 +1,450 @@
+// PhysicsWorld: collider records, poses, shapes, dynamic bodies, layers and the step.
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include "platform/core/errors.h"
+#include "platform/physics/bullet/bullet_convert.h"
+#include "platform/physics/bullet/world_internal.h"
+
+namespace ff {
+
+using physics_detail::ColliderRecord;
+using physics_detail::ProxyKind;
+using physics_detail::to_bt;
+using physics_detail::to_ff;
+
+namespace {
+
+constexpr float kSmallestSize = 1e-4f;  // a zero scale still leaves a (tiny) shape
+
+[[noreturn]] void refuse(const std::string& what) { throw ContractError("Physics: " + what); }
+
+bool positive_finite(float v) { return std::isfinite(v) && v > 0; }
+
+void check_layer(int layer, const char* what) {
+  if (layer < 0 || layer >= kLayerCount)
+    refuse(std::string(what) + ": layer " + std::to_string(layer) + " is outside 0..31.");
+}
+
+void check_shape(const ShapeDesc& s) {
+  switch (s.kind) {
+    case ShapeKind::Box:
+      if (!positive_finite(s.size.x) || !positive_finite(s.size.y) || !positive_finite(s.size.z))
+        refuse("a box collider needs a positive, finite size.");
+      break;
+    case ShapeKind::Sphere:
+      if (!positive_finite(s.radius)) refuse("a sphere collider needs a positive, finite radius.");
+      break;
+    case ShapeKind::Capsule:
+      if (!positive_finite(s.radius) || !std::isfinite(s.height) || s.height < 0)
+        refuse("a capsule collider needs a positive radius and a finite height of at least 0.");
+      break;
+  }
+  if (!is_finite(s.center)) refuse("a collider's center must be finite.");
+}
+
+void check_pose(const Pose& p) {
+  if (!is_finite(p.position) || !is_finite(p.scale) || !std::isfinite(p.rotation.x) ||
+      !std::isfinite(p.rotation.y) || !std::isfinite(p.rotation.z) || !std::isfinite(p.rotation.w))
+    refuse("a collider pose must be finite (position, rotation and scale).");
+}
+
+ProxyKind kind_for(Motion m, bool trigger) {
+  switch (m) {
+    case Motion::Static: return trigger ? ProxyKind::StaticTrigger : ProxyKind::StaticSolid;
+    case Motion::Kinematic: return trigger ? ProxyKind::MovingTrigger : ProxyKind::MovingSolid;
+    case Motion::Dynamic: return ProxyKind::Dynamic;
+  }
+  return ProxyKind::MovingSolid;
+}
+
+float smallest_extent(const ColliderRecord& r) {
+  switch (r.shape_desc.kind) {
+    case ShapeKind::Box: return std::min({r.half_extents.x, r.half_extents.y, r.half_extents.z});
+    case ShapeKind::Sphere:
+    case ShapeKind::Capsule: return r.radius;
+  }
+  return r.radius;
+}
+
+}  // namespace
+
+btTransform physics_detail::ColliderRecord::collider_transform() const {
+  btQuaternion q = to_bt(pose.rotation);
+  btVector3 offset = btTransform(q) * to_bt(scaled(shape_desc.center, pose.scale));
+  return btTransform(q, to_bt(pose.position) + offset);
+}
+
+// --- Impl ---
+
+PhysicsWorld::Impl::Impl() {
+  layer_masks.fill(kAllLayers);
+  broadphase.set_listener(this);
+  world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+  world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
+  world->setGravity(btVector3(0, -9.81f, 0));
+  slots.emplace_back();  // slot 0 stays empty so an empty handle never matches
+}
+
+PhysicsWorld::Impl::~Impl() {
+  broadphase.set_listener(nullptr);
+  for (auto& r : slots)
+    if (r && r->alive) remove_from_broadphase(*r);
+}
+
+ColliderRecord* PhysicsWorld::Impl::find(ColliderHandle h) const {
+  if (h.index == 0 || h.index >= slots.size()) return nullptr;
+  ColliderRecord* r = slots[h.index].get();
+  return r && r->alive && r->generation == h.generation ? r : nullptr;
+}
+
+ColliderRecord& PhysicsWorld::Impl::get(ColliderHandle h, const char* what) const {
+  if (ColliderRecord* r = find(h)) return *r;
+  refuse(std::string(what) + " was given a collider handle that is empty or whose collider is gone.");
+}
+
+ColliderHandle PhysicsWorld::Impl::handle_of(const ColliderRecord& r) const {
+  return {static_cast<uint32_t>(r.object->getUserIndex()), r.generation};
+}
+
+void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
+  const Vec3 s = physics_detail::abs(r.pose.scale);
+  const ShapeDesc& d = r.shape_desc;
+  switch (d.kind) {
+    case ShapeKind::Box: {
+      Vec3 h = physics_detail::scaled(d.size, s) * 0.5f;
+      r.half_extents = {std::max(h.x, kSmallestSize), std::max(h.y, kSmallestSize), std::max(h.z, kSmallestSize)};
+      r.shape = std::make_unique<btBoxShape>(to_bt(r.half_extents));
+      break;
+    }
+    case ShapeKind::Sphere:
+      r.radius = std::max(d.radius * std::max({s.x, s.y, s.z}), kSmallestSize);
+      r.shape = std::make_unique<btSphereShape>(r.radius);
+      break;
+    case ShapeKind::Capsule:
+      r.radius = std::max(d.radius * std::max(s.x, s.z), kSmallestSize);
+      r.half_segment = std::max(0.0f, d.height * s.y * 0.5f - r.radius);
+      r.shape = std::make_unique<btCapsuleShape>(r.radius, 2 * r.half_segment);
+      break;
+  }
+  if (r.object) apply_shape(r);
+}
+
+void PhysicsWorld::Impl::apply_shape(ColliderRecord& r) {
+  r.object->setCollisionShape(r.shape.get());
+  btRigidBody* body = r.body();
+  if (!body) return;
+  btVector3 inertia(0, 0, 0);
+  r.shape->calculateLocalInertia(r.mass, inertia);
+  body->setMassProps(r.mass, inertia);
+  body->updateInertiaTensor();
+  // A body that moves more than its own half size in a step is swept, so it cannot tunnel.
+  float extent = smallest_extent(r);
+  body->setCcdMotionThreshold(extent);
+  body->setCcdSweptSphereRadius(extent * 0.9f);
+}
+
+void PhysicsWorld::Impl::refresh_bounds(ColliderRecord& r) {
+  if (r.motion == Motion::Dynamic) {
+    world->updateSingleAabb(r.object.get());
+    return;
+  }
+  btVector3 lo, hi;
+  r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  broadphase.setAabb(r.object->getBroadphaseHandle(), lo - margin, hi + margin, &dispatcher);
+}
+
+void PhysicsWorld::Impl::activate(ColliderRecord& r) {
+  if (btRigidBody* body = r.body()) {
+    body->activate(true);
+    return;
+  }
+  r.object->forceActivationState(ACTIVE_TAG);
+  if (!r.activated) {
+    r.activated = true;
+    activated.push_back(&r);
+  }
+}
+
+void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
+  const int group = static_cast<int>(layer_bit(r.layer));
+  const int mask = static_cast<int>(layer_masks[r.layer]);
+  if (btRigidBody* body = r.body()) {
+    world->addRigidBody(body, group, mask);
+    dynamic_bodies.push_back(&r);
+    return;
+  }
+  btVector3 lo, hi;
+  r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  r.object->setBroadphaseHandle(broadphase.createProxy(lo - margin, hi + margin, r.shape->getShapeType(),
+                                                       r.object.get(), group, mask, &dispatcher));
+}
+
+void PhysicsWorld::Impl::remove_from_broadphase(ColliderRecord& r) {
+  if (btRigidBody* body = r.body()) {
+    world->removeRigidBody(body);
+    dynamic_bodies.erase(std::find(dynamic_bodies.begin(), dynamic_bodies.end(), &r));
+    return;
+  }
+  broadphase.destroyProxy(r.object->getBroadphaseHandle(), &dispatcher);
+  r.object->setBroadphaseHandle(nullptr);
+}
+
+// --- PhysicsWorld ---
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
+  check_layer(desc.layer, "create");
+  check_shape(desc.shape);
+  check_pose(desc.pose);
+  if (desc.motion == Motion::Dynamic) {
+    if (desc.trigger) refuse("a trigger cannot be a dynamic body; make it kinematic and move its object.");
+    if (!positive_finite(desc.mass)) refuse("a dynamic body needs a positive, finite mass.");
+    if (!is_finite(desc.velocity)) refuse("a dynamic body's velocity must be finite.");
+  }
+  Impl& w = *impl_;
+  uint32_t index;
+  if (!w.free_slots.empty()) {
+    index = w.free_slots.back();
+    w.free_slots.pop_back();
+  } else {
+    index = static_cast<uint32_t>(w.slots.size());
+    w.slots.push_back(std::make_unique<ColliderRecord>());
+  }
+  ColliderRecord& r = *w.slots[index];
+  r.kind = kind_for(desc.motion, desc.trigger);
+  r.layer = static_cast<uint8_t>(desc.layer);
+  r.layer_value = desc.layer;
+  r.group = desc.group;
+  r.alive = true;
+  r.trigger = desc.trigger;
+  r.activated = false;
+  r.motion = desc.motion;
+  r.user = desc.user;
+  r.shape_desc = desc.shape;
+  r.pose = desc.pose;
+  r.mass = desc.mass;
+  r.use_gravity = desc.use_gravity;
+  r.velocity_before_step = {};
+  w.build_shape(r);
+
+  if (desc.motion == Motion::Dynamic) {
+    btVector3 inertia(0, 0, 0);
+    r.shape->calculateLocalInertia(desc.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(desc.mass, nullptr, r.shape.get(), inertia);
+    info.m_startWorldTransform = r.collider_transform();
+    info.m_friction = desc.friction;
+    info.m_restitution = desc.restitution;
+    r.object = std::make_unique<btRigidBody>(info);
+    w.apply_shape(r);  // mass properties and sweep thresholds
+    btRigidBody& body = r.rigid();
+    body.setLinearVelocity(to_bt(desc.velocity));
+    if (!desc.use_gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  } else {
+    r.object = std::make_unique<btCollisionObject>();
+    r.object->setCollisionShape(r.shape.get());
+    r.object->setWorldTransform(r.collider_transform());
+    r.object->setFriction(desc.friction);
+    r.object->setRestitution(desc.restitution);
+    int flags = desc.motion == Motion::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+    r.object->setCollisionFlags(flags);
+  }
+  if (desc.trigger)
+    r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  r.object->setUserPointer(static_cast<physics_detail::BodyTag*>(&r));
+  r.object->setUserIndex(static_cast<int>(index));
+  w.add_to_broadphase(r);
+  if (desc.motion == Motion::Dynamic && !desc.use_gravity) r.rigid().setGravity(btVector3(0, 0, 0));
+  w.activate(r);  // a new collider looks for its contacts in the next step
+  ++w.live;
+  if (desc.motion == Motion::Static) ++w.live_static;
+  return {index, r.generation};
+}
+
+void PhysicsWorld::destroy(ColliderHandle h) {
+  Impl& w = *impl_;
+  ColliderRecord* r = w.find(h);
+  if (!r) return;
+  w.remove_from_broadphase(*r);
+  --w.live;
+  if (r->motion == Motion::Static) --w.live_static;
+  r->alive = false;
+  r->activated = false;
+  r->object.reset();
+  r->shape.reset();
+  r->user = nullptr;
+  ++r->generation;
+  w.free_slots.push_back(h.index);
+}
+
+bool PhysicsWorld::valid(ColliderHandle h) const { return impl_->find(h) != nullptr; }
+void* PhysicsWorld::user(ColliderHandle h) const { return impl_->get(h, "user").user; }
+Pose PhysicsWorld::pose(ColliderHandle h) const { return impl_->get(h, "pose").pose; }
+Motion PhysicsWorld::motion(ColliderHandle h) const { return impl_->get(h, "motion").motion; }
+bool PhysicsWorld::is_trigger(ColliderHandle h) const { return impl_->get(h, "is_trigger").trigger; }
+int PhysicsWorld::layer(ColliderHandle h) const { return impl_->get(h, "layer").layer_value; }
+
+bool PhysicsWorld::set_pose(ColliderHandle h, const Pose& pose) {
+  Impl& w = *impl_;
+  ColliderRecord& r = w.get(h, "set_pose");
+  if (pose == r.pose) return false;
+  check_pose(pose);
+  const bool rescaled = !(pose.scale == r.pose.scale);
+  r.pose = pose;
+  if (rescaled) {
+    w.build_shape(r);
+    w.broadphase.reset_pair_algorithms(*r.object->getBroadphaseHandle(), &w.dispatcher);
+  }
+  const btTransform t = r.collider_transform();
+  r.object->setWorldTransform(t);
+  if (btRigidBody* body = r.body()) body->setInterpolationWorldTransform(t);
+  w.refresh_bounds(r);
+  w.activate(r);
+  return true;
+}
+
+void PhysicsWorld::set_shape(ColliderHandle h, const ShapeDesc& shape) {
+  Impl& w = *impl_;
+  ColliderRecord& r = w.get(h, "set_shape");
+  check_shape(shape);
+  r.shape_desc = shape;
+  w.build_shape(r);
+  w.broadphase.reset_pair_algorithms(*r.object->getBroadphaseHandle(), &w.dispatcher);
+  r.object->setWorldTransform(r.collider_transform());
+  w.refresh_bounds(r);
+  w.activate(r);
+}
+
+static btRigidBody& dynamic_body(PhysicsWorld::Impl& w, ColliderHandle h, const char* what) {
+  ColliderRecord& r = w.get(h, what);
+  if (btRigidBody* body = r.body()) return *body;
+  refuse(std::string(what) + " needs a dynamic body; this collider is static or kinematic.");
+}
+
+void PhysicsWorld::add_force(ColliderHandle h, Vec3 force, Vec3 world_point) {
+  if (!is_finite(force) || !is_finite(world_point)) refuse("add_force was given a force or point that is not finite.");
+  btRigidBody& body = dynamic_body(*impl_, h, "add_force");
+  body.activate(true);
+  body.applyForce(to_bt(force), to_bt(world_point) - body.getCenterOfMassPosition());
+}
+
+void PhysicsWorld::add_force(ColliderHandle h, Vec3 force) {
+  if (!is_finite(force)) refuse("add_force was given a force that is not finite.");
+  btRigidBody& body = dynamic_body(*impl_, h, "add_force");
+  body.activate(true);
+  body.applyCentralForce(to_bt(force));
+}
+
+void PhysicsWorld::add_impulse(ColliderHandle h, Vec3 impulse, Vec3 world_point) {
+  if (!is_finite(impulse) || !is_finite(world_point)) refuse("add_impulse was given an impulse or point that is not finite.");
+  btRigidBody& body = dynamic_body(*impl_, h, "add_impulse");
+  body.activate(true);
+  body.applyImpulse(to_bt(impulse), to_bt(world_point) - body.getCenterOfMassPosition());
+}
+
+Vec3 PhysicsWorld::velocity(ColliderHandle h) const {
+  return to_ff(dynamic_body(*impl_, h, "velocity").getLinearVelocity());
+}
+
+void PhysicsWorld::set_velocity(ColliderHandle h, Vec3 v) {
+  if (!is_finite(v)) refuse("set_velocity was given a velocity that is not finite.");
+  btRigidBody& body = dynamic_body(*impl_, h, "set_velocity");
+  body.activate(true);
+  body.setLinearVelocity(to_bt(v));
+}
+
+void PhysicsWorld::set_layers_meet(int a, int b, bool meet) {
+  check_layer(a, "set_layers_meet");
+  check_layer(b, "set_layers_meet");
+  Impl& w = *impl_;
+  auto set = [&](int x, int y) {
+    if (meet)
+      w.layer_masks[x] |= layer_bit(y);
+    else
+      w.layer_masks[x] &= ~layer_bit(y);
+  };
+  set(a, b);
+  set(b, a);
+  w.broadphase.set_layer_masks(w.layer_masks);
+  for (auto& r : w.slots)  // every pair is looked at again in the next step
+    if (r && r->alive) w.activate(*r);
+}
+
+bool PhysicsWorld::layers_meet(int a, int b) const {
+  check_layer(a, "layers_meet");
+  check_layer(b, "layers_meet");
+  return impl_->layer_masks[a] & layer_bit(b);
+}
+
+uint32_t PhysicsWorld::layer_mask(int layer) const {
+  check_layer(layer, "layer_mask");
+  return impl_->layer_masks[layer];
+}
+
+void PhysicsWorld::set_gravity(Vec3 g) {
+  if (!is_finite(g)) refuse("set_gravity was given a vector that is not finite.");
+  impl_->world->setGravity(to_bt(g));
+  for (ColliderRecord* r : impl_->dynamic_bodies)
+    if (!r->use_gravity) r->rigid().setGravity(btVector3(0, 0, 0));
+}
+
+Vec3 PhysicsWorld::gravity() const { return to_ff(impl_->world->getGravity()); }
+
+void PhysicsWorld::step(float dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) refuse("step needs a positive, finite time step.");
+  Impl& w = *impl_;
+  for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
+  w.world->stepSimulation(dt, 0);  // one step of exactly dt
+  w.update_contacts();
+
+  w.moved.clear();
+  for (ColliderRecord* r : w.dynamic_bodies) {
+    const btRigidBody& body = r->rigid();
+    if (!body.isActive()) continue;
+    const btTransform& t = body.getWorldTransform();
+    Pose p = r->pose;
+    p.rotation = to_ff(t.getRotation());
+    p.position = to_ff(t.getOrigin()) - p.rotation * physics_detail::scaled(r->shape_desc.center, p.scale);
+    if (p == r->pose) continue;
+    r->pose = p;
+    w.moved.push_back({w.handle_of(*r), r->user, p});
+  }
+  // Colliders that stood still from now on are skipped by the contact pass.
+  for (ColliderRecord* r : w.activated)
+    if (r->activated) {
+      r->activated = false;
+      r->object->forceActivationState(ISLAND_SLEEPING);
+    }
+  w.activated.clear();
+}
+
+const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->events; }
+const std::vector<ContactPoint>& PhysicsWorld::contact_points() const { return impl_->contacts; }
+void PhysicsWorld::clear_events() {
+  impl_->events.clear();
+  impl_->contacts.clear();
+}
+const std::vector<PhysicsWorld::MovedBody>& PhysicsWorld::moved_bodies() const { return impl_->moved; }
+
+PhysicsWorldStats PhysicsWorld::stats() const {
+  const Impl& w = *impl_;
+  PhysicsWorldStats s;
+  s.colliders = w.live;
+  s.static_colliders = w.live_static;
+  s.dynamic_bodies = w.dynamic_bodies.size();
+  const btBroadphasePairArray& pairs = const_cast<Impl&>(w).broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  s.pairs = static_cast<size_t>(pairs.size());
+  for (int i = 0; i < pairs.size(); ++i)
+    if (pairs[i].m_internalTmpValue & physics_detail::kPairTouching) ++s.touching_pairs;
+  return s;
+}
+
+void* PhysicsWorld::native_world() const { return impl_->world.get(); }
+
+}  // namespace ff

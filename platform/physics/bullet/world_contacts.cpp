@@ -1,0 +1,116 @@
+// Contact rules of the 3D world: which pairs give trigger begin/end and collision begin.
+//
+// After each step the library has refreshed the contact manifolds of every pair in which
+// something moved. Each pair keeps one "touching" bit; a pass over the pairs compares it with
+// what the manifolds say now and queues an event only where it changed. Pairs in which neither
+// side moved are skipped (their manifolds and their bit are as they were), so a still crowd
+// inside a trigger costs a flag test per pair.
+// Pitfalls: the broadphase pairs colliders whose bounds overlap; that is not contact. A trigger
+// begin needs a manifold point at or below zero distance, so a sphere near a box corner whose
+// bounds overlap but whose shapes do not stays silent. And a manifold keeps stale points that
+// still read as overlapping after the shapes have passed through each other, so trigger pairs
+// have their manifolds cleared once read.
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include "platform/physics/bullet/bullet_convert.h"
+#include "platform/physics/bullet/world_internal.h"
+
+namespace ff {
+
+using physics_detail::ColliderRecord;
+using physics_detail::kPairTouching;
+using physics_detail::to_ff;
+
+namespace {
+
+// Solids count as touching a little before they overlap: the solver keeps resting bodies a
+// hair apart, and a swept fast body is stopped just short of what it hits.
+constexpr float kSolidTouchSlop = 0.01f;
+
+const btCollisionObject* client(const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); }
+
+}  // namespace
+
+void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const ColliderRecord& b) {
+  ContactEvent e;
+  e.kind = kind;
+  e.a = handle_of(a);
+  e.b = handle_of(b);
+  e.user_a = a.user;
+  e.user_b = b.user;
+  events.push_back(e);
+}
+
+void PhysicsWorld::Impl::pair_dropping(btBroadphasePair& pair) {
+  if (!(pair.m_internalTmpValue & kPairTouching)) return;
+  pair.m_internalTmpValue &= ~kPairTouching;
+  const ColliderRecord& a = record_of(client(pair.m_pProxy0));
+  const ColliderRecord& b = record_of(client(pair.m_pProxy1));
+  if (a.trigger || b.trigger) emit(ContactKind::TriggerEnd, a, b);
+}
+
+void PhysicsWorld::Impl::update_contacts() {
+  btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphasePair& pair = pairs[i];
+    const btCollisionObject* o0 = client(pair.m_pProxy0);
+    const btCollisionObject* o1 = client(pair.m_pProxy1);
+    if (!o0->isActive() && !o1->isActive()) continue;
+    const ColliderRecord& a = record_of(o0);
+    const ColliderRecord& b = record_of(o1);
+    const bool trigger_pair = a.trigger || b.trigger;
+    const float tolerance = trigger_pair ? 0.0f : kSolidTouchSlop;
+
+    bool touching = false;
+    if (pair.m_algorithm) {
+      manifold_scratch.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifold_scratch);
+      for (int m = 0; m < manifold_scratch.size() && !touching; ++m) {
+        const btPersistentManifold* manifold = manifold_scratch[m];
+        for (int c = 0; c < manifold->getNumContacts(); ++c)
+          if (manifold->getContactPoint(c).getDistance() <= tolerance) {
+            touching = true;
+            break;
+          }
+      }
+    }
+    // A persistent manifold keeps old points, refreshed along their old normals, long after
+    // the shapes parted; triggers need the truth of this step only, so start them afresh.
+    if (trigger_pair)
+      for (int m = 0; m < manifold_scratch.size(); ++m) manifold_scratch[m]->clearManifold();
+    const bool was = pair.m_internalTmpValue & kPairTouching;
+    if (touching == was) continue;
+    pair.m_internalTmpValue = touching ? (pair.m_internalTmpValue | kPairTouching) : (pair.m_internalTmpValue & ~kPairTouching);
+
+    if (trigger_pair) {
+      emit(touching ? ContactKind::TriggerBegin : ContactKind::TriggerEnd, a, b);
+      continue;
+    }
+    if (!touching) continue;  // solids parting report nothing
+    ContactEvent e;
+    e.kind = ContactKind::CollisionBegin;
+    e.a = handle_of(a);
+    e.b = handle_of(b);
+    e.user_a = a.user;
+    e.user_b = b.user;
+    e.relative_velocity = a.velocity_before_step - b.velocity_before_step;
+    e.first_contact = static_cast<uint32_t>(contacts.size());
+    for (int m = 0; m < manifold_scratch.size(); ++m) {
+      const btPersistentManifold* manifold = manifold_scratch[m];
+      // The manifold's normal points from its body 1 toward its body 0.
+      const float flip = manifold->getBody0() == o0 ? 1.0f : -1.0f;
+      for (int c = 0; c < manifold->getNumContacts(); ++c) {
+        const btManifoldPoint& pt = manifold->getContactPoint(c);
+        if (pt.getDistance() > tolerance) continue;
+        ContactPoint cp;
+        cp.point = to_ff((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        cp.normal = to_ff(pt.m_normalWorldOnB) * flip;
+        cp.separation = pt.getDistance();
+        contacts.push_back(cp);
+      }
+    }
+    e.contact_count = static_cast<uint32_t>(contacts.size()) - e.first_contact;
+    events.push_back(e);
+  }
+}
+
+}  // namespace ff

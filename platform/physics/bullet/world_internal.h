@@ -1,0 +1,109 @@
+// The 3D world's private state: one record per collider, the library world and our broadphase.
+// Shared by the files that implement PhysicsWorld (physics_world.cpp, world_contacts.cpp,
+// world_queries.cpp, character_motion.cpp). Never included outside platform/physics.
+//
+// Only dynamic bodies are added to the library's world object list: its per-step loops
+// (bounds refresh, kinematic state, islands) walk that whole list, so static and kinematic
+// colliders live only in the broadphase and cost nothing there while they stand still.
+#pragma once
+#include <array>
+#include <memory>
+#include <vector>
+#include <btBulletDynamicsCommon.h>
+#include "platform/physics/bullet/layered_broadphase.h"
+#include "platform/physics/physics_world.h"
+
+namespace ff::physics_detail {
+
+// Bit of btBroadphasePair::m_internalTmpValue (owned by our broadphase): the shapes touch.
+inline constexpr int kPairTouching = 1;
+
+struct ColliderRecord : BodyTag {
+  uint32_t generation = 1;
+  bool alive = false;
+  bool trigger = false;
+  bool activated = false;  // woken for this step because its pose changed
+  Motion motion = Motion::Kinematic;
+  int layer_value = 0;
+  void* user = nullptr;
+  ShapeDesc shape_desc;
+  Pose pose;
+  // The shape at its current scale, for exact point tests (containment, distance).
+  Vec3 half_extents{};   // box
+  float radius = 0;      // sphere, capsule
+  float half_segment = 0;  // capsule: half the distance between the cap centres
+  std::unique_ptr<btConvexShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when dynamic
+  // Dynamic only.
+  float mass = 1;
+  bool use_gravity = true;
+  Vec3 velocity_before_step{};
+
+  btRigidBody* body() const { return motion == Motion::Dynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+  btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
+  btTransform collider_transform() const;  // pose with the scaled, rotated centre offset applied
+};
+
+}  // namespace ff::physics_detail
+
+namespace ff {
+
+struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
+  Impl();
+  ~Impl() override;
+
+  physics_detail::ColliderRecord* find(ColliderHandle h) const;
+  physics_detail::ColliderRecord& get(ColliderHandle h, const char* what) const;  // ContractError when stale
+  static physics_detail::ColliderRecord& record_of(const btCollisionObject* o) {
+    return *static_cast<physics_detail::ColliderRecord*>(
+        static_cast<physics_detail::BodyTag*>(o->getUserPointer()));
+  }
+  ColliderHandle handle_of(const physics_detail::ColliderRecord& r) const;
+
+  void build_shape(physics_detail::ColliderRecord& r);  // from shape_desc and the pose's scale
+  void apply_shape(physics_detail::ColliderRecord& r);  // hands it to the object (and body)
+  void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
+  void activate(physics_detail::ColliderRecord& r);
+  void add_to_broadphase(physics_detail::ColliderRecord& r);
+  void remove_from_broadphase(physics_detail::ColliderRecord& r);
+
+  // world_contacts.cpp
+  void pair_dropping(btBroadphasePair& pair) override;
+  void update_contacts();
+  void emit(ContactKind kind, const physics_detail::ColliderRecord& a, const physics_detail::ColliderRecord& b);
+
+  // world_queries.cpp
+  struct SweepResult {
+    float fraction = 1;
+    Vec3 normal{};
+    Vec3 point{};
+    physics_detail::ColliderRecord* record = nullptr;
+  };
+  // Nearest blocking hit of `shape` moved from `from` to `to`, ignoring hits whose normal does
+  // not face the motion. `self` (may be null) is never hit.
+  SweepResult sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                    const QueryFilter& filter, const physics_detail::ColliderRecord* self);
+  // Distance from a world point to the collider's surface; 0 when inside.
+  float distance_to(const physics_detail::ColliderRecord& r, Vec3 point) const;
+  float ray_length_for(Vec3 origin, float max_distance) const;
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  physics_detail::LayeredBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  std::vector<std::unique_ptr<physics_detail::ColliderRecord>> slots;  // slot 0 unused
+  std::vector<uint32_t> free_slots;
+  std::vector<physics_detail::ColliderRecord*> dynamic_bodies;
+  std::vector<physics_detail::ColliderRecord*> activated;
+  std::array<uint32_t, 32> layer_masks{};
+  size_t live = 0, live_static = 0;
+
+  std::vector<ContactEvent> events;
+  std::vector<ContactPoint> contacts;
+  std::vector<MovedBody> moved;
+  btManifoldArray manifold_scratch;
+};
+
+}  // namespace ff

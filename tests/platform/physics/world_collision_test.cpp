@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include "platform/physics/physics_world.h"
+#include "tests/platform/physics/world_test_support.h"
+
+namespace ff {
+namespace {
+
+using test::as_trigger;
+using test::box_at;
+using test::count_events;
+using test::sphere_at;
+
+constexpr float kDt = 0.02f;
+
+ColliderDesc bullet_at(Vec3 p, Vec3 velocity) {
+  ColliderDesc d = sphere_at(p, 0.1f, Motion::Dynamic);
+  d.mass = 0.05f;
+  d.use_gravity = false;
+  d.velocity = velocity;
+  return d;
+}
+
+TEST(WorldCollisions, AFastSmallBodyStrikingAThinWallGivesOneBeginWithAContactPoint) {
+  // 200 units/s is 4 units a step; the wall is 0.1 thick and the bullet 0.2 across.
+  struct Case {
+    Motion wall_motion;
+    Vec3 start;
+  };
+  for (Case c : {Case{Motion::Static, {0, 0, 0}}, Case{Motion::Kinematic, {0, 0, 0}}, Case{Motion::Static, {0, 0, 1.37f}}}) {
+    PhysicsWorld w;
+    ColliderHandle wall = w.create(box_at({0, 0, 20}, {10, 10, 0.1f}, c.wall_motion));  // face at z = 19.95
+    ColliderHandle bullet = w.create(bullet_at(c.start, {0, 0, 200}));
+    int begins = 0;
+    std::vector<ContactPoint> points;
+    Vec3 velocity{};
+    for (int i = 0; i < 50; ++i) {
+      w.step(kDt);
+      ASSERT_LT(w.pose(bullet).position.z, 20.05f) << "the bullet went through, step " << i;
+      for (const ContactEvent& e : w.events()) {
+        if (e.kind != ContactKind::CollisionBegin) continue;
+        ++begins;
+        EXPECT_TRUE((e.a == bullet && e.b == wall) || (e.a == wall && e.b == bullet));
+        const float side = e.a == bullet ? 1.0f : -1.0f;  // as the bullet sees it
+        for (uint32_t k = 0; k < e.contact_count; ++k) {
+          ContactPoint p = w.contact_points()[e.first_contact + k];
+          p.normal = p.normal * side;
+          points.push_back(p);
+        }
+        velocity = e.relative_velocity * side;
+      }
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1);
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points[0].point.z, 19.95f, 0.1f);
+    EXPECT_NEAR(points[0].normal.z, -1.0f, 0.01f);  // pointing from the wall back at the bullet
+    EXPECT_GT(velocity.z, 50.0f);                   // it was heading into the wall
+  }
+}
+
+TEST(WorldCollisions, ABodyLandingOnTheGroundBeginsOnceAndThenRests) {
+  PhysicsWorld w;
+  ColliderHandle ground = w.create(box_at({0, -0.5f, 0}, {20, 1, 20}));
+  ColliderDesc d = sphere_at({0, 2, 0}, 0.5f, Motion::Dynamic);
+  ColliderHandle ball = w.create(d);
+  int begins = 0;
+  for (int i = 0; i < 150; ++i) {
+    w.step(kDt);
+    begins += count_events(w, ContactKind::CollisionBegin, ball, ground);
+    w.clear_events();
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f);
+}
+
+TEST(WorldCollisions, PlainSolidsPassingEachOtherReportNothing) {
+  PhysicsWorld w;
+  ColliderHandle a = w.create(sphere_at({-2, 0, 0}));
+  ColliderHandle b = w.create(box_at({0, 0, 0}));
+  for (int i = 0; i < 40; ++i) {
+    test::move_to(w, a, {-2.0f + 0.1f * static_cast<float>(i), 0, 0});
+    w.step(kDt);
+    EXPECT_TRUE(w.events().empty());
+  }
+  (void)b;
+}
+
+TEST(WorldCollisions, ABodyFallsThroughATriggerWithTriggerEventsOnly) {
+  PhysicsWorld w;
+  ColliderHandle zone = w.create(as_trigger(box_at({0, 0, 0}, {4, 1, 4})));
+  ColliderHandle ball = w.create(sphere_at({0, 3, 0}, 0.25f, Motion::Dynamic));
+  int begins = 0, ends = 0;
+  for (int i = 0; i < 60; ++i) {
+    w.step(kDt);
+    begins += count_events(w, ContactKind::TriggerBegin, zone, ball);
+    ends += count_events(w, ContactKind::TriggerEnd, zone, ball);
+    EXPECT_EQ(count_events(w, ContactKind::CollisionBegin), 0);
+    w.clear_events();
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_LT(w.pose(ball).position.y, -1.0f);  // the trigger held nothing back
+}
+
+TEST(WorldBodies, AForceAtAPointPushesAndTurnsTheBody) {
+  PhysicsWorld w;
+  w.set_gravity({0, 0, 0});
+  ColliderHandle box = w.create(box_at({0, 0, 0}, {1, 1, 1}, Motion::Dynamic));
+  w.add_force(box, {0, 0, 100}, {0.5f, 0, 0});  // off centre: pushes along z and spins about y
+  w.step(kDt);
+  EXPECT_NEAR(w.velocity(box).z, 100.0f * kDt / 1.0f, 1e-3f);
+  EXPECT_GT(w.pose(box).position.z, 0.0f);
+  w.step(kDt);  // forces last one step only
+  EXPECT_NEAR(w.velocity(box).z, 100.0f * kDt, 1e-3f);
+  EXPECT_NE(w.pose(box).rotation, Quat::identity());
+  bool moved = false;
+  w.for_each_moved_body([&](ColliderHandle h, void*, const Pose& p) { moved = h == box && p.position.z > 0; });
+  EXPECT_TRUE(moved);
+}
+
+}  // namespace
+}  // namespace ff
