@@ -13,14 +13,18 @@ FxModule::FxModule(Engine& engine) : engine_(engine) {
   engine.add_system(*this);
 }
 
-FxModule::~FxModule() { engine_.remove_system(*this); }
+FxModule::~FxModule() {
+  engine_.remove_system(*this);
+  engine_.withdraw<FxModule>();
+  engine_.withdraw<DebugDraw>();
+}
 
 void FxModule::begin_frame(Engine& engine) { debug_draw_.begin_frame(engine.frame_count(), engine.time()); }
 
 void FxModule::advance(Engine& engine, float dt) {
   ParticleCollisionQuery* query = engine.find_service<ParticleCollisionQuery>();
   particle_systems_.for_each([&](ParticleSystem& p) {
-    if (p.step(dt, query)) p.notify_hits(scratch_);
+    if (p.step(dt, query)) p.notify_hits();
   });
   animation_players_.for_each([&](AnimationPlayer& a) { a.advance(dt); });
   camera_shakes_.for_each([&](CameraShake& s) { s.advance(dt); });

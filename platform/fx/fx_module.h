@@ -9,7 +9,8 @@
 // routines last, on a settled frame).
 // Ownership: install_fx() returns the module; the host owns it. The engine only points at it
 // (services FxModule and DebugDraw, and an EngineSystem), so it must outlive every frame the
-// engine steps and be destroyed while the engine still exists (declare it after the engine).
+// engine steps and be destroyed while the engine still exists (declare it after the engine);
+// its destructor takes the system and the services off the engine.
 // Particle collisions use the ParticleCollisionQuery service when one is provided (the physics
 // module's adapter, or a test's own geometry); the module looks it up every frame.
 #pragma once
@@ -50,7 +51,6 @@ class FxModule final : public EngineSystem {
   LiveSet<Animator> animators_;
   LiveSet<AnimationPlayer> animation_players_;
   LiveSet<CameraShake> camera_shakes_;
-  std::vector<Component*> scratch_;
 };
 
 // ParticleSystem, Animator, AnimationPlayer, SceneLine, CameraShake, Lifetime, Camera.

@@ -200,15 +200,11 @@ bool ParticleSystem::step(float dt, ParticleCollisionQuery* query) {
   return !struck_.empty();
 }
 
-void ParticleSystem::notify_hits(std::vector<Component*>& scratch) {
+void ParticleSystem::notify_hits() {
   for (size_t s = 0; s < struck_.size(); ++s) {
     SceneObject* other = object_table::find(struck_[s]);
     if (!other) continue;
-    // The receivers may add components or clone objects; walk a copy of the list.
-    scratch.clear();
-    for (const auto& c : object().components()) scratch.push_back(c.get());
-    for (Component* c : scratch)
-      if (c->active_and_enabled()) c->on_particle_hit(*other);
+    engine().notify_components(object(), "on_particle_hit", [other](Component& c) { c.on_particle_hit(*other); });
   }
 }
 

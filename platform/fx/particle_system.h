@@ -101,8 +101,8 @@ class ParticleSystem final : public Component {
   // true when particles struck something in this step (the caller then notifies).
   bool step(float dt, ParticleCollisionQuery* query);
   // Gives each active and enabled component on this object on_particle_hit(other) once per
-  // object struck in the last step. `scratch` is reused between calls to avoid allocating.
-  void notify_hits(std::vector<Component*>& scratch);
+  // object struck in the last step.
+  void notify_hits();
 
   void on_create() override;
   void on_enable() override;

@@ -9,7 +9,11 @@ InputModule::InputModule(Engine& engine) : engine_(engine) {
   engine.add_system(*this);
 }
 
-InputModule::~InputModule() { engine_.remove_system(*this); }
+InputModule::~InputModule() {
+  engine_.remove_system(*this);
+  engine_.withdraw<InputModule>();
+  engine_.withdraw<Input>();
+}
 
 void InputModule::begin_frame(Engine& engine) {
   input_.begin_frame(engine.frame_count());

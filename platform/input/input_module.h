@@ -6,7 +6,8 @@
 // Ownership: install_input() returns the module; the host owns it. The engine only points at
 // it (it is provided as the services Input and InputModule and added as an EngineSystem), so
 // the module must outlive every frame the engine steps, and must be destroyed while the engine
-// still exists (declare it after the engine): its destructor takes the system off the engine.
+// still exists (declare it after the engine): its destructor takes the system and the
+// services off the engine.
 // Order: install the input module before the modules that read input in their own frame hooks
 // (the UI module checks this), so they see the new snapshot.
 #pragma once

@@ -18,7 +18,10 @@ UIModule::UIModule(Engine& engine) : engine_(engine) {
   engine.add_system(*this);
 }
 
-UIModule::~UIModule() { engine_.remove_system(*this); }
+UIModule::~UIModule() {
+  engine_.remove_system(*this);
+  engine_.withdraw<UIModule>();
+}
 
 UIButton* UIModule::control_at(Vec2 p) const {
   UIButton* best = nullptr;
