@@ -30,6 +30,7 @@ void Engine::schedule(Component& target, std::string_view routine, float delay) 
     throw ContractError(type.name + " has no routine named '" + std::string(routine) + "' to schedule (" +
                         routine_list(type) + ").");
   if (std::isnan(delay)) throw ContractError("Cannot schedule '" + r->name + "' after a delay that is not a number.");
+  if (target.object().dying_) return;  // destroyed first: the call is dropped, as it would be later
   if (EngineAccess::under_template_root(*this, target.object()))
     throw ContractError("Cannot schedule '" + r->name + "' on the template '" + target.object().path() + "'.");
   impl_->scheduled.push_back({time_ + std::max(0.0f, delay), impl_->schedule_order++, target.object().id(), &target, r});

@@ -23,6 +23,9 @@
 // that is the Component* (never the derived pointer), for a record field the record itself.
 // Cloning copies reflected fields only (run-time state starts at its initial value) and remaps
 // references that point inside the cloned subtree.
+// to_json (trace, inspector) writes values in the load format; a reference is
+// {"ref": "Path/To/Object"} (plus "component": "Type"), null when unset, and
+// {"destroyed": true} once its target is gone.
 #pragma once
 #include <cstdint>
 #include <functional>

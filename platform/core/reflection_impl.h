@@ -43,7 +43,7 @@ Json write_object_ref(ObjectId id);
 ObjectId read_object_ref(const Json& j, RefResolver& refs, const std::string& place);
 Json write_component_ref(const Component* live, bool is_set);
 // Resolves the object, then picks its first component for which `matches` holds (and whose
-// type name is the spec's "component", when given).
+// type name is the reference's "component", when given).
 Component* read_component_ref(const Json& j, RefResolver& refs, const std::string& place,
                               const std::string& type_name, bool (*matches)(const Component&));
 

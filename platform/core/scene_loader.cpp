@@ -431,11 +431,7 @@ ObjectId FileContext::resolve_path(const std::string& path, const std::string& p
     if (r->name() == first)
       if (SceneObject* hit = r->find_path(rest)) return hit->id();
   // Objects kept from an earlier scene can be named too.
-  if (SceneObject* kept = loader_.engine().find(path); kept && kept->kept_across_scenes()) return kept->id();
-  if (SceneObject* kept = loader_.engine().find(path)) {
-    for (SceneObject* a = kept; a; a = a->parent())
-      if (a->kept_across_scenes()) return kept->id();
-  }
+  if (SceneObject* other = loader_.engine().find(path); other && other->root().kept_across_scenes()) return other->id();
   problem(place, "no object at '" + path + "' in this file");
   return {};
 }

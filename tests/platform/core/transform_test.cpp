@@ -1,0 +1,61 @@
+// World placement through parents, and the turning helpers.
+#include <gtest/gtest.h>
+#include "tests/support/engine_fixture.h"
+
+namespace ff::test {
+namespace {
+
+void expect_near(Vec3 a, Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4);
+  EXPECT_NEAR(a.y, b.y, 1e-4);
+  EXPECT_NEAR(a.z, b.z, 1e-4);
+}
+
+TEST(Transform, WorldValuesComposeThroughParents) {
+  Engine e;
+  SceneObject& parent = e.create_object("Parent");
+  parent.transform().set_local_position({10, 0, 0});
+  parent.transform().set_local_euler({0, 90, 0});  // forward (+z) turns to +x
+  parent.transform().set_local_scale({2, 2, 2});
+  SceneObject& child = e.create_object("Child", &parent);
+  child.transform().set_local_position({0, 0, 1});
+
+  expect_near(child.transform().position(), {12, 0, 0});
+  expect_near(child.transform().forward(), {1, 0, 0});
+  expect_near(child.transform().lossy_scale(), {2, 2, 2});
+  expect_near(parent.transform().inverse_transform_point(child.transform().position()), {0, 0, 1});
+
+  child.transform().set_position({10, 4, 0});
+  expect_near(child.transform().local_position(), {0, 2, 0});
+  child.transform().set_euler({0, 0, 0});
+  expect_near(child.transform().forward(), {0, 0, 1});
+  expect_near(child.transform().local_euler(), {0, 270, 0});
+}
+
+TEST(Transform, EulerAnglesApplyAboutZThenXThenY) {
+  Engine e;
+  Transform& t = e.create_object("T").transform();
+  t.set_euler({90, 90, 0});  // x first tips forward down to -y; y then leaves it there
+  expect_near(t.forward(), {0, -1, 0});
+  t.set_euler({0, 90, 90});  // z rolls right to up; y then turns forward to +x, up stays
+  expect_near(t.right(), {0, 1, 0});
+  expect_near(t.forward(), {1, 0, 0});
+}
+
+TEST(Transform, LookAtAndLocalRotation) {
+  Engine e;
+  Transform& t = e.create_object("T").transform();
+  t.set_position({1, 0, 1});
+  t.look_at({1, 0, -5});
+  expect_near(t.forward(), {0, 0, -1});
+  expect_near(t.up(), {0, 1, 0});
+  t.look_at({1, 0, 1});  // at itself: unchanged
+  expect_near(t.forward(), {0, 0, -1});
+  t.rotate_local({0, 90, 0});
+  expect_near(t.forward(), {-1, 0, 0});
+  EXPECT_THROW(t.set_position({std::numeric_limits<float>::quiet_NaN(), 0, 0}), ContractError);
+  expect_near(t.position(), {1, 0, 1});
+}
+
+}  // namespace
+}  // namespace ff::test
