@@ -66,5 +66,16 @@ TEST(BootSceneData, PassesTheLoadChecks) {
   for (const auto& p : problems) ADD_FAILURE() << p.to_string();
 }
 
+TEST(BootSceneData, AMaxLevelBelowOneIsALoadError) {
+  CoreWorld world;
+  ff::test::TempDir dir;
+  const auto file = dir.write("scenes/bad.json", R"({"objects": [{"name": "GameCore",
+      "components": [{"type": "GameCore", "MaxLevel": 0}]}]})");
+  const auto problems = ff::validate_content_file(world.engine(), file, dir.path());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].file, "scenes/bad.json");
+  EXPECT_NE(problems[0].place.find("MaxLevel"), std::string::npos) << problems[0].place;
+}
+
 }  // namespace
 }  // namespace game::test
