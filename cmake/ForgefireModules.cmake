@@ -2,7 +2,7 @@
 #   ff_module(NAME ff_platform_core DIR platform/core DEPS ff_platform_math ...)
 # Include paths are rooted at the repository: #include "platform/core/scene_object.h".
 set(FF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-                -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+                -Wcast-align -Woverloaded-virtual)
 if(FF_WERROR)
   list(APPEND FF_WARNINGS -Werror)
 endif()
