@@ -1,0 +1,90 @@
+// EnemyHealth: one arena enemy's health, health bar, arrival effect, chase and death.
+//
+// An enemy waits inactive under its set until its wave is spawned. On activation it starts
+// full, clones its spawn effect, finds its set and the avatar, and from then on turns toward
+// the avatar every frame and walks toward it while it does not touch it. Projectiles lower
+// its health through TakeDamage; the hit that takes Fill to 0 or below runs the death once:
+// the avatar drops it from its targets, the set counts a kill, the death effect is cloned and
+// the moving object is destroyed (at the end of the frame).
+//
+// Object layout it relies on (it walks the hierarchy):
+//   set (EnemySet) -> holder -> enemy root -> hit object (this component + body collider
+//   tagged "Enemy"). The set is the parent of the parent of this object's parent; the avatar
+//   tracks the enemy root (this object's parent).
+//
+// Scene set-up (what the designer fills):
+//   Speed        walking speed toward the avatar, units per second (2)
+//   Bar          UIImage of the enemy's health bar
+//   SpawnEffect  template cloned 5 units above the moving object at start (removes itself)
+//   DeathEffect  template cloned 5 units above the moving object at death (removes itself)
+//   animator     Animator with "Hit" (Trigger) and "Attack" (Bool)
+//   camerashake  optional CameraShake played at death
+//   Hitcamshake  optional CameraShake played on every hit
+//   m_parent     the moving object (the enemy root or the holder); turned, moved, destroyed
+//
+// Pitfalls:
+//  - Contact with the avatar is a trigger contact with the collider tagged "Player": this
+//    object's body collider must be a trigger toward the avatar's body, or the avatar's body
+//    collider must be one (see the README's arena contact notes).
+//  - Hits after the death but before the object is gone still lower Fill and play the hit
+//    reaction; they never run the death again.
+//  - A scene without a TopDownPlayer leaves `target` empty: the enemy then stands still.
+#pragma once
+#include "platform/core/component.h"
+#include "platform/core/reflection.h"
+
+namespace ff {
+class Animator;
+class CameraShake;
+class Collider;
+class UIImage;
+}  // namespace ff
+
+namespace game {
+
+class EnemySet;
+
+class EnemyHealth final : public ff::Component {
+ public:
+  FF_COMPONENT(EnemyHealth)
+  static void describe(ff::TypeBuilder<EnemyHealth>& t);
+
+  static constexpr float kEffectRise = 5.0f;  // world units above the moving object for effects
+  static constexpr float kTurnRate = 50.0f;   // slerp fraction per second of frame time
+
+  // --- fields, in declared order ---
+  float Speed = 2;
+  ff::Ref<ff::UIImage> Bar;
+  float Fill = 0;               // health; 1 at start, dies at 0 or below
+  ff::ObjectRef SpawnEffect;    // template
+  ff::ObjectRef DeathEffect;    // template
+  ff::Ref<EnemySet> enemySet;   // state: found at start, three levels up
+  ff::Ref<ff::Animator> animator;
+  ff::Ref<ff::CameraShake> camerashake;  // may be empty
+  ff::Ref<ff::CameraShake> Hitcamshake;  // may be empty
+  ff::ObjectRef m_parent;       // the moving object
+
+  // --- engine steps ---
+  void on_start() override;    // full health, set, spawn effect, avatar
+  void on_frame() override;    // chase: turn toward the avatar, walk while not in contact
+  void on_trigger_begin(ff::Collider& other) override;  // "Player": stop, "Attack" on
+  void on_trigger_end(ff::Collider& other) override;    // "Player": walk, "Attack" off
+
+  // --- called by projectiles and the prototype ray gun ---
+  // Fill -= damage, shown on Bar, "Hit" fired, Hitcamshake played; the hit that takes Fill
+  // from above 0 to 0 or below runs the death (once).
+  void TakeDamage(float damage);
+
+  // --- reading ---
+  bool moving() const { return Moving; }
+  ff::ObjectRef target_object() const { return target; }
+
+ private:
+  void Die();
+  void clone_effect(const ff::ObjectRef& effect, const char* which);
+
+  ff::ObjectRef target;  // the avatar's object; while absent the enemy neither turns nor walks
+  bool Moving = true;
+};
+
+}  // namespace game
