@@ -83,6 +83,7 @@ class PhysicsWorld {
   const std::vector<ContactEvent>& events() const;
   const std::vector<ContactPoint>& contact_points() const;
   void clear_events();
+  void drop_events_from(size_t first);  // forgets the events queued after the first `first`
   // Calls fn(handle, user, pose) for every dynamic body the last step moved.
   template <class F>
   void for_each_moved_body(F&& fn) const;

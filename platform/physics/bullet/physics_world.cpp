@@ -430,6 +430,9 @@ void PhysicsWorld::clear_events() {
   impl_->events.clear();
   impl_->contacts.clear();
 }
+void PhysicsWorld::drop_events_from(size_t first) {
+  if (first < impl_->events.size()) impl_->events.resize(first);
+}
 const std::vector<PhysicsWorld::MovedBody>& PhysicsWorld::moved_bodies() const { return impl_->moved; }
 
 PhysicsWorldStats PhysicsWorld::stats() const {

@@ -1,0 +1,311 @@
+// PhysicsSystem: colliders entering and leaving the world, poses in and out, the fixed step.
+// Contact delivery lives in contact_delivery.cpp.
+#include "platform/physics/physics_system.h"
+
+#include <algorithm>
+#include "platform/core/errors.h"
+#include "platform/core/registry.h"
+#include "platform/physics/character_body.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/collider_2d.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/log.h"
+
+namespace ff {
+namespace {
+
+Vec3 scaled(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+template <class T>
+void erase_one(std::vector<T*>& list, const T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+// The colliders of a character or a rigid body share a group so they never touch each other:
+// the nearest object at or above `o` that carries an enabled body names it.
+uint32_t body_group(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->parent()) {
+    const auto* rb = p->get_component<RigidBody>();
+    const auto* cb = p->get_component<CharacterBody>();
+    if ((rb && rb->enabled()) || (cb && cb->enabled())) return p->id().index;
+  }
+  return 0;
+}
+
+Pose2D pose_2d(const SceneObject& o) {
+  Pose p = world_pose(o);
+  return {{p.position.x, p.position.y}, p.rotation.euler().z, {p.scale.x, p.scale.y}};
+}
+
+}  // namespace
+
+Pose world_pose(const SceneObject& object) {
+  const Transform& t = object.transform();
+  Pose p{t.local_position(), t.local_rotation(), t.local_scale()};
+  for (const SceneObject* a = object.parent(); a; a = a->parent()) {
+    const Transform& at = a->transform();
+    p.position = at.local_position() + at.local_rotation() * scaled(at.local_scale(), p.position);
+    p.rotation = at.local_rotation() * p.rotation;
+    p.scale = scaled(at.local_scale(), p.scale);
+  }
+  if (object.parent()) p.rotation = normalize(p.rotation);
+  return p;
+}
+
+PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine), physics_(*this) {
+  engine.provide<PhysicsSystem>(*this);
+  engine.provide<Physics>(physics_);
+  engine.add_system(*this);
+}
+
+PhysicsSystem::~PhysicsSystem() {
+  engine_.remove_system(*this);
+  engine_.withdraw<Physics>();
+  engine_.withdraw<PhysicsSystem>();
+  // Let go of every collider quietly: the world goes with us, and no callback may run now.
+  for (Collider* c : all_) {
+    c->system_ = nullptr;
+    c->handle_ = {};
+    c->pending_ = false;
+    c->moving_slot_ = Collider::kNotListed;
+  }
+  for (Collider2D* c : colliders_2d_) {
+    c->system_ = nullptr;
+    c->handle_ = {};
+  }
+}
+
+// --- 3D colliders ---
+
+void PhysicsSystem::add(Collider& c) {
+  if (c.system_) return;
+  c.system_ = this;
+  c.pending_ = true;
+  c.all_slot_ = static_cast<uint32_t>(all_.size());
+  all_.push_back(&c);
+  pending_.push_back(&c);
+}
+
+void PhysicsSystem::remove(Collider& c) {
+  if (c.system_ != this) return;
+  if (c.pending_) {
+    c.pending_ = false;
+    erase_one(pending_, &c);
+  } else {
+    leave_world(c);
+  }
+  all_[c.all_slot_] = all_.back();
+  all_[c.all_slot_]->all_slot_ = c.all_slot_;
+  all_.pop_back();
+  c.system_ = nullptr;
+  if (!remove_quietly_) deliver();  // the ends of its overlaps, while both colliders still exist
+}
+
+void PhysicsSystem::forget(Collider& c) {
+  const size_t before = world_.events().size();
+  remove_quietly_ = true;
+  remove(c);
+  remove_quietly_ = false;
+  world_.drop_events_from(before);
+}
+
+void PhysicsSystem::refresh(Collider& c) {
+  if (c.system_ != this) return;
+  if (c.pending_) return;  // it enters with its current fields anyway
+  leave_world(c);
+  c.pending_ = true;
+  pending_.push_back(&c);
+  flush();
+  deliver();
+}
+
+void PhysicsSystem::flush() {
+  while (!pending_.empty()) {
+    std::vector<Collider*> batch;
+    batch.swap(pending_);
+    for (Collider* c : batch)
+      if (c->pending_) enter_world(*c);
+  }
+}
+
+void PhysicsSystem::enter_world(Collider& c) {
+  SceneObject& o = c.object();
+  ColliderDesc d;
+  d.shape = c.shape_desc();
+  d.trigger = c.is_trigger;
+  d.layer = o.layer();
+  d.pose = world_pose(o);
+  d.group = body_group(o);
+  d.user = &c;
+  d.motion = c.is_static ? Motion::Static : Motion::Kinematic;
+  const RigidBody* rb = o.get_component<RigidBody>();
+  if (rb && rb->active_and_enabled() && !rb->is_kinematic && !c.is_trigger && rb->shape_collider() == &c) {
+    d.motion = Motion::Dynamic;
+    d.mass = rb->mass;
+    d.use_gravity = rb->use_gravity;
+    d.velocity = d.pose.rotation * rb->start_velocity;
+  }
+  c.pending_ = false;
+  try {
+    c.handle_ = world_.create(d);
+  } catch (const ContractError& e) {
+    // Leave it out of the world but registered, so disabling it later is still clean.
+    throw ContractError(std::string("Collider on '") + o.path() + "': " + e.what());
+  }
+  c.motion_ = d.motion;
+  c.pushed_pose_ = d.pose;
+  c.pushed_layer_ = d.layer;
+  if (d.motion != Motion::Static) list_moving(c);
+}
+
+void PhysicsSystem::leave_world(Collider& c) {
+  unlist_moving(c);
+  world_.destroy(c.handle_);
+  c.handle_ = {};
+}
+
+void PhysicsSystem::list_moving(Collider& c) {
+  c.moving_slot_ = static_cast<uint32_t>(moving_.size());
+  moving_.push_back(&c);
+}
+
+void PhysicsSystem::unlist_moving(Collider& c) {
+  if (c.moving_slot_ == Collider::kNotListed) return;
+  moving_[c.moving_slot_] = moving_.back();
+  moving_[c.moving_slot_]->moving_slot_ = c.moving_slot_;
+  moving_.pop_back();
+  c.moving_slot_ = Collider::kNotListed;
+}
+
+void PhysicsSystem::body_changed(SceneObject& object) {
+  if (unloading_) return;
+  for (const SceneObject* p = &object; p; p = p->parent())
+    if (p->destroy_pending()) return;  // its colliders are leaving anyway
+  // Every collider of the object and below may change motion or group: they re-enter.
+  for (Collider* c : object.get_components_in_children<Collider>())
+    if (c->system_ == this) refresh(*c);
+}
+
+void PhysicsSystem::sync(Collider& c) {
+  if (!c.handle_) return;
+  const SceneObject& o = c.object();
+  if (o.layer() != c.pushed_layer_) {
+    refresh(c);
+    return;
+  }
+  Pose p = world_pose(o);
+  if (p == c.pushed_pose_) return;
+  c.pushed_pose_ = p;
+  world_.set_pose(c.handle_, p);
+}
+
+void PhysicsSystem::sync_transforms() {
+  flush();
+  // Index loop: a layer change re-enters the collider, which may reorder the list.
+  for (size_t i = 0; i < moving_.size(); ++i) sync(*moving_[i]);
+}
+
+void PhysicsSystem::pull_bodies() {
+  world_.for_each_moved_body([](ColliderHandle, void* user, const Pose& pose) {
+    auto& c = *static_cast<Collider*>(user);
+    Transform& t = c.object().transform();
+    t.set_position(pose.position);
+    t.set_rotation(pose.rotation);
+    // What the object reads back now, so the next sync sees no move of its own.
+    c.pushed_pose_ = world_pose(c.object());
+  });
+}
+
+void PhysicsSystem::fixed_step(Engine&, float dt) {
+  unloading_ = false;
+  sync_transforms();
+  world_.step(dt);
+  pull_bodies();
+  deliver();
+}
+
+void PhysicsSystem::begin_frame(Engine&) { unloading_ = false; }
+void PhysicsSystem::scene_unloading(Engine&) { unloading_ = true; }
+
+MoveResult PhysicsSystem::move(CharacterBody& body, Vec3 displacement) {
+  flush();
+  Collider* shape = body.shape_collider();
+  if (!shape || !shape->handle_)
+    throw ContractError("CharacterBody on '" + body.object().path() +
+                        "' has no solid Collider in the physics world on its object (enabled, on an active object).");
+  if (shape->motion_ != Motion::Kinematic)
+    throw ContractError("CharacterBody on '" + body.object().path() + "' shares its object with a dynamic RigidBody.");
+  sync(*shape);  // start from where the object is now, even if it was placed this frame
+  MoveResult r = world_.move_character(shape->handle_, displacement);
+  body.object().transform().set_position(r.position);
+  shape->pushed_pose_ = world_pose(body.object());
+  if (!(shape->pushed_pose_ == world_.pose(shape->handle_))) world_.set_pose(shape->handle_, shape->pushed_pose_);
+  return r;
+}
+
+// --- 2D colliders ---
+
+void PhysicsSystem::add(Collider2D& c) {
+  if (c.system_) return;
+  c.system_ = this;  // enters the 2D world at the next 2D cast, with the fields it has then
+  colliders_2d_.push_back(&c);
+}
+
+void PhysicsSystem::remove(Collider2D& c) {
+  if (c.system_ != this) return;
+  world_2d_.destroy(c.handle_);
+  c.handle_ = {};
+  c.system_ = nullptr;
+  erase_one(colliders_2d_, &c);
+}
+
+void PhysicsSystem::refresh(Collider2D& c) {
+  if (c.system_ != this) return;
+  world_2d_.destroy(c.handle_);
+  c.handle_ = {};
+}
+
+void PhysicsSystem::sync_2d() {
+  for (Collider2D* c : colliders_2d_) {
+    const SceneObject& o = c->object();
+    if (c->handle_ && o.layer() != c->layer_) refresh(*c);
+    if (!c->handle_) {
+      Collider2DDesc d = c->desc();
+      d.layer = o.layer();
+      d.pose = pose_2d(o);
+      d.user = c;
+      try {
+        c->handle_ = world_2d_.create(d);
+      } catch (const ContractError& e) {
+        throw ContractError("Collider2D on '" + o.path() + "': " + e.what());
+      }
+      c->pushed_pose_ = d.pose;
+      c->layer_ = d.layer;
+      continue;
+    }
+    Pose2D p = pose_2d(o);
+    if (p == c->pushed_pose_) continue;
+    c->pushed_pose_ = p;
+    world_2d_.set_pose(c->handle_, p);
+  }
+}
+
+// --- installation ---
+
+void register_physics_components(ComponentRegistry& registry) {
+  auto add = [&registry](const TypeInfo& type) {
+    if (!registry.find(type.name)) registry.add(type);
+  };
+  add(Collider::static_type());
+  add(CharacterBody::static_type());
+  add(RigidBody::static_type());
+  add(Collider2D::static_type());
+}
+
+std::unique_ptr<PhysicsSystem> install_physics(Engine& engine) {
+  register_physics_components(engine.registry());
+  return std::make_unique<PhysicsSystem>(engine);
+}
+
+}  // namespace ff

@@ -1,0 +1,105 @@
+// The physics module in the engine: keeps the worlds in step with the scene and turns their
+// contact events into component callbacks.
+//
+//   auto physics = ff::install_physics(engine);  // keep it; destroy it before the engine
+//
+// Each fixed step (after the components' on_fixed_step):
+//   1. colliders enabled since the last step enter the world;
+//   2. every non-static collider whose object moved has its new pose pushed (a collider whose
+//      object stood still costs one pose comparison; a static one costs nothing);
+//   3. the world steps;
+//   4. rigid bodies' poses are written back to their objects;
+//   5. trigger begin/end and collision begin go to the components on both colliders' objects,
+//      skipping inactive objects, disabled components and objects being destroyed.
+// A collider disabled, deactivated or destroyed during an overlap ends it at once: the end is
+// delivered right away (to both sides that are still live), before the component is gone.
+//
+// Ownership: install_physics() registers the component types, creates the module and returns
+// it; the host owns it. The engine only points at it (services PhysicsSystem and Physics, and
+// an EngineSystem); its destructor takes them off the engine and lets go of every collider, so
+// destroying the module first is safe, and so is the engine freeing its objects afterwards.
+// Pitfall: during a scene change nothing is delivered (the whole scene is going).
+#pragma once
+#include <exception>
+#include <memory>
+#include <vector>
+#include "platform/core/engine.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_world_2d.h"
+
+namespace ff {
+
+class CharacterBody;
+class Collider;
+class Collider2D;
+class ComponentRegistry;
+class RigidBody;
+
+class PhysicsSystem final : public EngineSystem {
+ public:
+  explicit PhysicsSystem(Engine& engine);
+  ~PhysicsSystem() override;
+  PhysicsSystem(const PhysicsSystem&) = delete;
+  PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+  Physics& physics() { return physics_; }
+  PhysicsWorld& world() { return world_; }
+  PhysicsWorld2D& world_2d() { return world_2d_; }
+
+  void fixed_step(Engine& engine, float dt) override;
+  void scene_unloading(Engine& engine) override;
+  void begin_frame(Engine& engine) override;
+
+  // --- used by the components ---
+  void add(Collider& c);     // enters the world at the next flush
+  void remove(Collider& c);  // leaves at once; overlaps end (delivered now)
+  void forget(Collider& c);  // leaves at once without any callback (component teardown)
+  void refresh(Collider& c); // takes new fields, pose and layer now
+  void add(Collider2D& c);      // enters the 2D world at the next 2D cast
+  void remove(Collider2D& c);
+  void refresh(Collider2D& c);  // re-enters at the next 2D cast
+  void body_changed(SceneObject& object);  // a RigidBody or CharacterBody came or went
+  void flush();  // pending colliders enter the world now (queries and moves do this first)
+  void sync_transforms();
+  void sync(Collider& c);  // pushes one collider's object pose if it moved
+  void sync_2d();  // 2D colliders enter and follow their objects (run before each 2D cast)
+  MoveResult move(CharacterBody& body, Vec3 displacement);
+  Collider* collider_of(void* user) const { return static_cast<Collider*>(user); }
+
+ private:
+  void enter_world(Collider& c);
+  void leave_world(Collider& c);
+  void list_moving(Collider& c);
+  void unlist_moving(Collider& c);
+  void pull_bodies();
+  void deliver();
+  bool receives(const SceneObject& o) const;
+  template <class F>
+  void each_live_component(SceneObject& o, F&& f);
+
+  Engine& engine_;
+  PhysicsWorld world_;
+  PhysicsWorld2D world_2d_;
+  Physics physics_;
+  std::vector<Collider*> all_;      // every registered collider (pending or in the world)
+  std::vector<Collider*> pending_;  // waiting to enter the world
+  std::vector<Collider*> moving_;   // in the world and not static: re-read each step
+  std::vector<Collider2D*> colliders_2d_;
+  Collision scratch_collision_;
+  std::exception_ptr first_error_;  // strict engines: rethrown once delivery is done
+  int delivering_ = 0;
+  bool unloading_ = false;
+  bool remove_quietly_ = false;
+};
+
+// Collider, CharacterBody, RigidBody, Collider2D.
+void register_physics_components(ComponentRegistry& registry);
+// Registers the components (unless already registered) and installs the module.
+std::unique_ptr<PhysicsSystem> install_physics(Engine& engine);
+
+// The world pose of an object (position, rotation, lossy scale) in one walk up its parents.
+Pose world_pose(const SceneObject& object);
+
+}  // namespace ff
