@@ -1,0 +1,23 @@
+#include "app/headless/modules.h"
+
+#include "core/register.h"
+#include "platform/core/engine.h"
+#include "platform/fx/fx_module.h"
+#include "platform/input/input_module.h"
+#include "platform/ui/ui_module.h"
+
+namespace ff::app {
+
+EngineModules::EngineModules(Engine& engine)
+    : input_(install_input(engine)), fx_(install_fx(engine)), ui_(install_ui(engine)) {}
+
+// Members end in reverse: the UI (which reads input) unhooks first, input last.
+EngineModules::~EngineModules() = default;
+
+Input& EngineModules::input() { return input_->input(); }
+
+void register_game_components(ComponentRegistry& registry) {
+  game::register_core_components(registry);
+}
+
+}  // namespace ff::app

@@ -1,0 +1,166 @@
+#include "app/headless/run_command.h"
+
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include "app/headless/script.h"
+#include "app/headless/store_command.h"
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/input/input.h"
+#include "platform/services/log.h"
+#include "platform/services/settings.h"
+#include "platform/store/int_store.h"
+
+namespace ff::app {
+
+namespace {
+
+// Prints a failure, one problem per line: content and settings problems come as lists, each
+// already naming its file and place.
+int report(std::ostream& err, const char* command, const std::exception& e) {
+  if (auto* load = dynamic_cast<const LoadError*>(&e)) {
+    for (const LoadProblem& p : load->problems()) err << p.to_string() << "\n";
+  } else if (auto* settings = dynamic_cast<const SettingsError*>(&e)) {
+    for (const std::string& p : settings->problems()) err << p << "\n";
+  } else if (dynamic_cast<const ScriptError*>(&e)) {
+    err << e.what() << "\n";  // already "script:line: message"
+  } else {
+    err << "forgefire " << command << ": " << e.what() << "\n";
+  }
+  return 1;
+}
+
+// While a run goes, log lines reach the trace (or, without one, `err` as "[level] tag: text"
+// for warnings and errors once the first scene is open: problems before that are reported by
+// the failure itself, so printing the log's line as well would say everything twice).
+class RunLog {
+ public:
+  RunLog() : was_(log().stderr_enabled()) { log().set_stderr_enabled(false); }
+  ~RunLog() {
+    if (sink_) log().remove_sink(sink_);
+    log().set_stderr_enabled(was_);
+  }
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  void print_problems_to(std::ostream& err) {
+    sink_ = log().add_sink([&err](LogLevel level, std::string_view tag, std::string_view text) {
+      if (level >= LogLevel::Warn) err << "[" << to_string(level) << "] " << tag << ": " << text << "\n";
+    });
+  }
+
+ private:
+  bool was_;
+  SinkId sink_ = 0;
+};
+
+HostConfig host_config(const RunOptions& o) {
+  HostConfig c;
+  c.content_dir = o.content_dir;
+  c.store = o.store;
+  c.seed = o.seed;
+  c.frame_delta = o.dt;
+  c.platform = o.platform;
+  c.screen_width = o.screen_width;
+  c.screen_height = o.screen_height;
+  c.trace.all_store_writes = o.trace_all_writes;
+  c.user_settings = o.user_settings;
+  for (const std::string& kv : o.store_values) c.store_values.push_back(parse_key_value(kv));
+  return c;
+}
+
+}  // namespace
+
+bool parse_screen_size(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto whole = [](std::string_view s, int& v) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && v >= 1 && v <= kMaxScreenSide;
+  };
+  std::string_view t(text);
+  return whole(t.substr(0, x), width) && whole(t.substr(x + 1), height);
+}
+
+int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
+  const char* command = o.readable ? "play" : "run";
+  HostConfig config;
+  try {
+    config = host_config(o);
+  } catch (const std::invalid_argument& e) {
+    err << "forgefire " << command << ": --set: " << e.what() << "\n";
+    return 2;
+  }
+
+  std::optional<Script> script;
+  try {
+    if (!o.script.empty()) script = load_script(o.script);
+  } catch (const ScriptError& e) {
+    return report(err, command, e);
+  }
+
+  std::ofstream trace_file;
+  std::ostream* trace_out = nullptr;
+  if (o.trace == "-") {
+    trace_out = &out;
+  } else if (!o.trace.empty()) {
+    trace_file.open(o.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_file) {
+      err << "forgefire " << command << ": cannot write the trace to " << o.trace << "\n";
+      return 1;
+    }
+    trace_out = &trace_file;
+  }
+
+  RunLog run_log;
+  std::unique_ptr<Host> host;
+  try {
+    host = std::make_unique<Host>(std::move(config));
+  } catch (const std::exception& e) {
+    return report(err, command, e);
+  }
+  try {
+    for (const std::string& w : o.watches) host->add_watch(w);
+  } catch (const std::invalid_argument& e) {
+    err << "forgefire " << command << ": " << e.what() << "\n";
+    return 2;
+  }
+  if (trace_out) host->trace().add_listener(jsonl_writer(*trace_out));
+  if (o.readable) host->trace().add_listener([&out](const TraceRecord& r) { out << readable_line(r) << "\n"; });
+  if (script) host->set_script(std::move(*script));
+
+  try {
+    host->open_scene(o.scene.empty() ? "0" : o.scene);
+    if (!trace_out && !o.readable) run_log.print_problems_to(err);
+    if (o.seconds)
+      host->run_until_time(*o.seconds);
+    else
+      host->run_frames(o.frames.value_or(kDefaultFrames));
+  } catch (const std::exception& e) {
+    host->finish();
+    return report(err, command, e);
+  }
+  host->finish();
+  if (trace_file.is_open() && !trace_file.flush()) {
+    err << "forgefire " << command << ": the trace " << o.trace << " could not be written completely\n";
+    return 1;
+  }
+  if (o.trace != "-" && !o.readable)
+    out << "forgefire run: " << host->engine().frame_count() << " frames, " << trace_time(host->time())
+        << " s of game time; scene " << host->engine().scene_index() << " \"" << host->engine().scene_name() << "\"\n";
+  return 0;
+}
+
+int play_command(RunOptions options, std::ostream& out, std::ostream& err) {
+  options.readable = true;
+  if (!options.frames && !options.seconds) options.seconds = 5.0;
+  out << "forgefire play: the game has no window yet, so this runs the boot scene headless for "
+      << (options.seconds ? trace_time(*options.seconds) : 0) << (options.seconds ? " s of game time" : "")
+      << (options.frames ? std::to_string(*options.frames) + " frames" : "") << " and prints what happens.\n";
+  int status = run_command(options, out, err);
+  if (status == 0) out << "forgefire play: ran headless (no window).\n";
+  return status;
+}
+
+}  // namespace ff::app
