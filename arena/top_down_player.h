@@ -28,6 +28,8 @@
 //    A listed enemy whose object vanished without RemoveEnemy is dropped from the list at the
 //    next step rather than aimed at (and the gun stops if that empties the list).
 //  - Damage after death keeps lowering Fill and the bar but never runs Die again.
+//  - A dead avatar still lists enemies that come into range but never restarts the gun (its
+//    in-flight bullets may have emptied the list after death).
 #pragma once
 #include <vector>
 #include "platform/core/component.h"
