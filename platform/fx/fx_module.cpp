@@ -1,8 +1,11 @@
 #include "platform/fx/fx_module.h"
+#include <optional>
 #include "platform/core/registry.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/lifetime.h"
 #include "platform/fx/particle_collision.h"
+#include "platform/fx/physics_particle_query.h"
+#include "platform/physics/physics.h"
 #include "platform/fx/scene_line.h"
 
 namespace ff {
@@ -22,7 +25,11 @@ FxModule::~FxModule() {
 void FxModule::begin_frame(Engine& engine) { debug_draw_.begin_frame(engine.frame_count(), engine.time()); }
 
 void FxModule::advance(Engine& engine, float dt) {
+  // A query provided as a service wins (tests, special worlds); otherwise the physics world.
   ParticleCollisionQuery* query = engine.find_service<ParticleCollisionQuery>();
+  std::optional<PhysicsParticleQuery> physics_query;
+  if (!query)
+    if (const Physics* physics = engine.find_service<Physics>()) query = &physics_query.emplace(*physics);
   particle_systems_.for_each([&](ParticleSystem& p) {
     if (p.step(dt, query)) p.notify_hits();
   });

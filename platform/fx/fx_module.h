@@ -11,8 +11,9 @@
 // (services FxModule and DebugDraw, and an EngineSystem), so it must outlive every frame the
 // engine steps and be destroyed while the engine still exists (declare it after the engine);
 // its destructor takes the system and the services off the engine.
-// Particle collisions use the ParticleCollisionQuery service when one is provided (the physics
-// module's adapter, or a test's own geometry); the module looks it up every frame.
+// Particle collisions use the ParticleCollisionQuery service when one is provided (a test's own
+// geometry), else the physics world when the physics module is installed (Physics service,
+// physics_particle_query.h); both are looked up every frame, so the install order is free.
 #pragma once
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 // What particles need from the physics world: one swept-sphere query per moving particle.
 //
-// The effects module asks the engine for a ParticleCollisionQuery service; the physics module's
-// adapter (physics_particle_query.h) answers it with the physics world, and tests answer it
-// with simple geometry. Keeping the interface this small keeps particles independent of how the
+// The effects module asks the engine for a ParticleCollisionQuery service and, when none is
+// provided, answers with the physics world (physics_particle_query.h); tests provide simple
+// geometry instead. Keeping the interface this small keeps particles independent of how the
 // world is stored.
 // Pitfall: implementations report solid colliders only (a trigger volume is not a surface a
 // particle can strike) and must not keep or allocate per call; the query runs once per live
