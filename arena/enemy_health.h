@@ -15,8 +15,9 @@
 // Scene set-up (what the designer fills):
 //   Speed        walking speed toward the avatar, units per second (2)
 //   Bar          UIImage of the enemy's health bar
-//   SpawnEffect  template cloned 5 units above the moving object at start (removes itself)
-//   DeathEffect  template cloned 5 units above the moving object at death (removes itself)
+//   SpawnEffect  template cloned 5 units above the moving object at start (removes itself;
+//                may be empty: no effect)
+//   DeathEffect  template cloned 5 units above the moving object at death (likewise)
 //   animator     Animator with "Hit" (Trigger) and "Attack" (Bool)
 //   camerashake  optional CameraShake played at death
 //   Hitcamshake  optional CameraShake played on every hit
@@ -28,7 +29,12 @@
 //    collider must be one (see the README's arena contact notes).
 //  - Hits after the death but before the object is gone still lower Fill and play the hit
 //    reaction; they never run the death again.
-//  - A scene without a TopDownPlayer leaves `target` empty: the enemy then stands still.
+//  - A scene without a TopDownPlayer leaves `target` empty: the enemy then stands still and its
+//    death tells no avatar. No EnemySet three levels up (the shooting range's loose enemies) is
+//    a warning at start; the death then counts for no set.
+//  - Fill is 0 until the enemy starts, so a hit that lands between activation and the first
+//    frame cannot kill it before it has found its set and the avatar.
+//  - Standing exactly over the avatar gives no direction to turn to: the facing is kept.
 #pragma once
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
@@ -81,7 +87,7 @@ class EnemyHealth final : public ff::Component {
 
  private:
   void Die();
-  void clone_effect(const ff::ObjectRef& effect, const char* which);
+  void clone_effect(const ff::ObjectRef& effect);  // 5 units above the moving object, no rotation
 
   ff::ObjectRef target;  // the avatar's object; while absent the enemy neither turns nor walks
   bool Moving = true;

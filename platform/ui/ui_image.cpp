@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/world_bar.h"
 
 namespace ff {
 
@@ -12,7 +13,9 @@ void UIImage::describe(TypeBuilder<UIImage>& t) {
   t.field("fill", &UIImage::fill_);
   t.validate([](const UIImage& i, Validation& v) {
     if (!(i.fill_ >= 0 && i.fill_ <= 1)) v.error("fill", "The fill fraction must lie in 0..1.");
-    if (!i.object().get_component<UIRect>()) v.error("", "A UI image needs a UIRect on the same object to have a place on the screen.");
+    if (!i.object().get_component<UIRect>() && !i.object().get_component<WorldBar>())
+      v.error("", "A UI image needs a UIRect on the same object to have a place on the screen (or a WorldBar to be "
+                  "shown in the world).");
   });
 }
 

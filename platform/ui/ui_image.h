@@ -2,7 +2,8 @@
 // health and progress bars do. The fill is always within 0..1: set_fill clamps (NaN reads as 0),
 // and a designer value outside 0..1 is a load error. The shown part is filled_rect(), measured
 // from the side `fill_direction` names.
-// Needs a UIRect on the same object (checked at load).
+// Needs a UIRect on the same object (checked at load), or a WorldBar (world_bar.h), which shows
+// the image in the world as its object's drawn shape; clients draw only images with a UIRect.
 #pragma once
 #include <string>
 #include "platform/core/component.h"

@@ -6,6 +6,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/world_bar.h"
 
 namespace ff {
 
@@ -74,6 +75,7 @@ void register_ui_components(ComponentRegistry& registry) {
   add(UIImage::static_type());
   add(UIText::static_type());
   add(UIButton::static_type());
+  add(WorldBar::static_type());
 }
 
 std::unique_ptr<UIModule> install_ui(Engine& engine) {

@@ -54,7 +54,7 @@ class UIModule final : public EngineSystem {
   std::vector<Held> held_;
 };
 
-// UIRect, UIImage, UIText, UIButton.
+// UIRect, UIImage, UIText, UIButton, WorldBar.
 void register_ui_components(ComponentRegistry& registry);
 // Registers the components (unless already registered) and installs the module.
 std::unique_ptr<UIModule> install_ui(Engine& engine);

@@ -1,0 +1,33 @@
+// Billboard: keeps an object facing the same way as a camera, after every other per-frame
+// update (so it sees where the camera and the object ended up this frame). The object's
+// forward axis copies the camera's forward axis and its up stays as close to world up as it
+// can, which keeps a world-space health bar flat toward the viewer and upright.
+//
+// Scene set-up: cam, the camera's object. Left unset, the billboard follows the scene's main
+// camera (ff::Camera::main) each frame: templates (the enemy with its health bar) cannot name
+// the scene's camera, and every billboard in the arena faces that one camera anyway.
+//
+// Pitfalls:
+//  - cam unset and no main camera in the scene: nothing is turned, reported once (tag "arena").
+//  - A camera looking straight down makes forward parallel to world up: the turn then keeps
+//    the object's roll as the rotation library defines it (Quat::look_rotation).
+#pragma once
+#include "platform/core/component.h"
+#include "platform/core/reflection.h"
+
+namespace game {
+
+class Billboard final : public ff::Component {
+ public:
+  FF_COMPONENT(Billboard)
+  static void describe(ff::TypeBuilder<Billboard>& t);
+
+  ff::ObjectRef cam;  // the camera's object; unset: the main camera
+
+  void on_late_frame() override;
+
+ private:
+  bool warned_no_camera_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,30 @@
+#include "platform/ui/world_bar.h"
+
+#include <cmath>
+#include "platform/core/errors.h"
+#include "platform/ui/ui_image.h"
+
+namespace ff {
+
+void WorldBar::describe(TypeBuilder<WorldBar>& t) {
+  t.field("width", &WorldBar::width);
+  t.validate([](const WorldBar& b, Validation& v) {
+    if (!(std::isfinite(b.width) && b.width > 0)) v.error("width", "A world bar's full width must be a positive number.");
+    if (!b.object().get_component<UIImage>()) v.error("", "A world bar shows the UIImage on its own object; it has none.");
+    if (b.object().drawable().shape == Shape::None)
+      v.error("", "A world bar is drawn as its object's shape; give the object a \"draw\" shape (a flat box).");
+  });
+}
+
+void WorldBar::on_create() { apply(); }
+void WorldBar::on_late_frame() { apply(); }
+
+void WorldBar::apply() {
+  const UIImage* image = object().get_component<UIImage>();
+  if (!image) throw ContractError("The world bar on '" + object().path() + "' has no UIImage on its object.");
+  Drawable& d = object().drawable();
+  d.size.x = width * image->fill();
+  d.color = image->get_color();
+}
+
+}  // namespace ff
