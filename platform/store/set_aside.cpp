@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -66,9 +67,17 @@ SetAsideResult set_aside(const fs::path& file) {
       if (int cerr = rename_no_replace(companion, with_suffix(target, c)); cerr != 0)
         return {target, std::string("its ") + c + " file stayed behind: " + std::strerror(cerr)};
     }
+    sync_folder(file.parent_path());
     return {target, {}};
   }
   return {{}, "no free name to move it to"};
+}
+
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace ff

@@ -16,4 +16,7 @@ struct SetAsideResult {
 // Existing files are never replaced.
 SetAsideResult set_aside(const std::filesystem::path& file);
 
+// Makes the folder's entries (new and renamed files) durable. Best effort.
+void sync_folder(const std::filesystem::path& folder);
+
 }  // namespace ff

@@ -39,8 +39,8 @@ constexpr const char* kSelectAll = "SELECT key, value FROM ints ORDER BY key";
 constexpr int kBusyTimeoutMs = 250;
 constexpr size_t kMaxKeyBytes = 4096;
 
-// The log is checkpointed into the file every kCheckpointPages commits (one page each: the
-// table is tiny) and then rewritten from its start, so it never outgrows kLogBytes.
+// The log is checkpointed into the file every 1000 pages (a commit is one page: the table is
+// tiny) and then rewritten from its start, so it never outgrows kLogBytes.
 constexpr const char* kSetPageSize = "PRAGMA page_size = 4096";
 constexpr const char* kSetCheckpointPages = "PRAGMA wal_autocheckpoint = 1000";
 constexpr uint64_t kLogBytes = 32 + (1000 + 24) * (4096 + 24);  // header + frames (+ slack)
@@ -256,6 +256,7 @@ void StoreDatabase::check_and_prepare(Rows& rows) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
+    sync_folder(file_.parent_path());  // the new file's name must survive a power cut too
   }
 
 
