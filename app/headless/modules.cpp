@@ -1,15 +1,20 @@
 #include "app/headless/modules.h"
 
 #include "core/register.h"
+#include "forge/register.h"
 #include "platform/core/engine.h"
 #include "platform/fx/fx_module.h"
 #include "platform/input/input_module.h"
+#include "platform/physics/physics_system.h"
 #include "platform/ui/ui_module.h"
 
 namespace ff::app {
 
 EngineModules::EngineModules(Engine& engine)
-    : input_(install_input(engine)), fx_(install_fx(engine)), ui_(install_ui(engine)) {}
+    : input_(install_input(engine)),
+      physics_(install_physics(engine)),
+      fx_(install_fx(engine)),
+      ui_(install_ui(engine)) {}
 
 // Members end in reverse: the UI (which reads input) unhooks first, input last.
 EngineModules::~EngineModules() = default;
@@ -18,6 +23,11 @@ Input& EngineModules::input() { return input_->input(); }
 
 void register_game_components(ComponentRegistry& registry) {
   game::register_core_components(registry);
+  game::register_forge_components(registry);
+  // Still to come, one line each as their folders land:
+  //   game::register_arena_components(registry);       arena/register.h
+  //   game::register_controller_components(registry);  prototypes/controllers/register.h
+  //   game::register_range_components(registry);       prototypes/range/register.h
 }
 
 }  // namespace ff::app

@@ -6,7 +6,8 @@
 //
 // Pitfalls:
 //  - Order matters: input is installed first so the modules that read input in their frame
-//    hooks (the UI) see the new snapshot.
+//    hooks (the UI) see the new snapshot; physics before effects, whose particles collide with
+//    the physics world.
 //  - The modules must be destroyed before the engine (their destructors unhook from it); the
 //    engine frees its objects without callbacks, so no component reaches a module afterwards.
 #pragma once
@@ -18,6 +19,7 @@ class Engine;
 class FxModule;
 class Input;
 class InputModule;
+class PhysicsSystem;
 class UIModule;
 }  // namespace ff
 
@@ -26,7 +28,7 @@ namespace ff::app {
 class EngineModules {
  public:
   // Installs every engine module into `engine` (and registers the modules' component types):
-  // input, effects, UI.
+  // input, physics, effects, UI.
   explicit EngineModules(Engine& engine);
   ~EngineModules();
   EngineModules(const EngineModules&) = delete;
@@ -36,6 +38,7 @@ class EngineModules {
 
  private:
   std::unique_ptr<InputModule> input_;
+  std::unique_ptr<PhysicsSystem> physics_;
   std::unique_ptr<FxModule> fx_;
   std::unique_ptr<UIModule> ui_;
 };

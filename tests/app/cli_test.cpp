@@ -133,11 +133,15 @@ TEST(PlayCommand, RunsHeadlessAndSaysSo) {
   EXPECT_THAT(r.out, HasSubstr("forgefire play: ran headless"));
 }
 
-TEST(ValidateCommand, PassesTheShippedContentAndNamesEachProblemOfBrokenContent) {
+TEST(ValidateCommand, PassesTheShippedContent) {
   Result r = forgefire({"validate"});
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("has no problems"));
+}
 
+TEST(ValidateCommand, NamesEachProblemOfBrokenContent) {
   test::TempDir dir;
+  Result r;
   dir.write("scenes.json", R"({"scenes": [{"build_index": 0, "names": ["boot"], "file": "scenes/boot.json"}]})");
   dir.write("scenes/boot.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
   dir.write("templates/Thing.json", R"({"name": "Thing", "colour": 1})");
