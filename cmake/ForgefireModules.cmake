@@ -3,6 +3,10 @@
 # Include paths are rooted at the repository: #include "platform/core/scene_object.h".
 set(FF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
                 -Wcast-align -Woverloaded-virtual)
+# GCC 12 reports std::string concatenation falsely under -O3 (-Wrestrict).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND FF_WARNINGS -Wno-restrict)
+endif()
 if(FF_WERROR)
   list(APPEND FF_WARNINGS -Werror)
 endif()
