@@ -1,5 +1,7 @@
 #include "app/headless/script_player.h"
 
+#include <algorithm>
+
 #include "app/headless/screen_position.h"
 #include "app/headless/trace.h"
 #include "platform/core/engine.h"
@@ -19,23 +21,24 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-ScriptPlayer::ScriptPlayer(Script script)
-    : script_(std::move(script)), applied_flags_(script_.records.size(), false) {}
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {
+  const auto& records = script_.records;
+  for (size_t i = 0; i < records.size(); ++i) (records[i].frame ? by_frame_ : by_time_).push_back(i);
+  std::stable_sort(by_frame_.begin(), by_frame_.end(), [&](size_t a, size_t b) { return *records[a].frame < *records[b].frame; });
+  std::stable_sort(by_time_.begin(), by_time_.end(), [&](size_t a, size_t b) { return *records[a].time < *records[b].time; });
+}
 
 void ScriptPlayer::before_frame(Host& host) {
-  if (done()) return;
   const uint64_t frame = host.next_frame();
   // The game time the trace will stamp on this frame, with the delta in force before it.
   const double frame_time = trace_time(host.time() + host.frame_delta());
-  for (size_t i = 0; i < script_.records.size(); ++i) {
-    if (applied_flags_[i]) continue;
-    const ScriptRecord& r = script_.records[i];
-    bool due = r.frame ? *r.frame <= frame : *r.time <= frame_time;
-    if (!due) continue;
-    applied_flags_[i] = true;
-    ++applied_;
-    apply(host, r);
-  }
+  std::vector<size_t> due;
+  for (; next_by_frame_ < by_frame_.size() && *script_.records[by_frame_[next_by_frame_]].frame <= frame; ++next_by_frame_)
+    due.push_back(by_frame_[next_by_frame_]);
+  for (; next_by_time_ < by_time_.size() && *script_.records[by_time_[next_by_time_]].time <= frame_time; ++next_by_time_)
+    due.push_back(by_time_[next_by_time_]);
+  std::sort(due.begin(), due.end());  // file order
+  for (size_t i : due) apply(host, script_.records[i]);
 }
 
 void ScriptPlayer::apply(Host& host, const ScriptRecord& record) {

@@ -11,6 +11,7 @@
 //  - press_object presses on the record's frame and releases on the next, at the same point.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 #include "app/headless/host.h"
 #include "app/headless/script.h"
@@ -22,15 +23,16 @@ class ScriptPlayer final : public FrameDriver {
   explicit ScriptPlayer(Script script);
   void before_frame(Host& host) override;
   // Every record has applied.
-  bool done() const { return applied_ == script_.records.size(); }
+  bool done() const { return next_by_frame_ == by_frame_.size() && next_by_time_ == by_time_.size(); }
 
  private:
   void apply(Host& host, const ScriptRecord& record);
   void apply_event(Host& host, const ScriptRecord& record, const ScriptEvent& event);
 
   Script script_;
-  std::vector<bool> applied_flags_;
-  size_t applied_ = 0;
+  // Record indices in the order they fall due, so a frame costs only its own records.
+  std::vector<size_t> by_frame_, by_time_;
+  size_t next_by_frame_ = 0, next_by_time_ = 0;
 };
 
 }  // namespace ff::app
