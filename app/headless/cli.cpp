@@ -66,7 +66,7 @@ void add_run_options(CLI::App& cmd, RunOptions& o, RunText& t, bool with_script)
   cmd.add_option("--watch", o.watches, "Trace the field whenever it changes (repeatable)")
       ->type_name("OBJECT_PATH:Component.field")
       ->allow_extra_args(false);
-  cmd.add_option("--platform", t.platform, "Run as desktop, android, ios or windows-phone (default desktop)")
+  cmd.add_option("--platform", t.platform, "Run as desktop, android, ios, windows-phone or phone (= android) (default desktop)")
       ->type_name("NAME");
   cmd.add_option("--screen", t.screen, "Screen size in pixels (default 540x960)")->type_name("WxH");
   cmd.add_option("--content", o.content_dir, "Content folder (default the built-in one)")->type_name("DIR");
@@ -80,8 +80,12 @@ void finish_run_options(RunOptions& o, const RunText& t) {
   if (!t.seconds.empty()) o.seconds = seconds_option("--seconds", t.seconds, 1e9);
   if (!t.dt.empty()) o.dt = static_cast<float>(seconds_option("--dt", t.dt, 1));
   if (!t.seed.empty()) o.seed = whole_option("--seed", t.seed, 0);
-  if (!t.platform.empty() && !platform_from_name(t.platform, o.platform))
-    throw BadOption("--platform: expected desktop, android, ios or windows-phone, not \"" + t.platform + "\"");
+  // "phone" is short for android: any phone platform reaches the touch paths.
+  if (t.platform == "phone")
+    o.platform = Platform::Android;
+  else if (!t.platform.empty() && !platform_from_name(t.platform, o.platform))
+    throw BadOption("--platform: expected desktop, android, ios or windows-phone (or phone, short for android), not \"" +
+                    t.platform + "\"");
   if (!t.screen.empty() && !parse_screen_size(t.screen, o.screen_width, o.screen_height))
     throw BadOption("--screen: expected WxH with whole numbers from 1 to " + std::to_string(kMaxScreenSide) +
                     ", like 540x960, not \"" + t.screen + "\"");
@@ -113,6 +117,15 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
   auto* play = app.add_subcommand("play", "Play the game (for now: the boot scene headless, printing what happens)");
   add_run_options(*play, play_options, play_text, false);
   play->add_flag("--headless", headless, "Never open a window");
+  WindowOptions window;
+  std::string after_text;
+  play->add_option("--screenshot", window.screenshot, "Write a PNG of the window to FILE, then quit")->type_name("FILE");
+  play->add_option("--after", after_text, "With --screenshot: after S seconds of game time (default 1)")->type_name("S");
+  play->add_option("--after-scene", window.after_scene, "With --screenshot: count --after from when this scene opens")
+      ->type_name("NAME");
+  play->add_option("--record", window.record, "Write the session's input to FILE as a script for `forgefire run`")
+      ->type_name("FILE");
+  play->add_flag("--inspector", window.inspector, "Open with the debug inspector shown (F1 or Tab toggles it)");
 
   std::string store_path;
   auto* store = app.add_subcommand("store", "Read or edit a save store");
@@ -134,7 +147,18 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     app.parse(argc, argv);
     if (run->parsed()) finish_run_options(run_options, run_text);
-    if (play->parsed()) finish_run_options(play_options, play_text);
+    if (play->parsed()) {
+      finish_run_options(play_options, play_text);
+      window.fixed_dt = !play_text.dt.empty();
+      if (!after_text.empty()) {
+        if (window.screenshot.empty()) throw BadOption("--after: only means something with --screenshot");
+        window.screenshot_after = seconds_option("--after", after_text, 1e6);
+      } else {
+        window.screenshot_after = 1;
+      }
+      if (!window.after_scene.empty() && window.screenshot.empty())
+        throw BadOption("--after-scene: only means something with --screenshot");
+    }
   } catch (const CLI::ParseError& e) {
     int status = app.exit(e, out, err);
     return status == 0 ? 0 : 2;
@@ -147,7 +171,13 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
   if (run->parsed()) return run_command(run_options, out, err);
   if (play->parsed()) {
     if (!headless && window_play)
-      if (auto status = window_play(play_options)) return *status;
+      if (auto status = window_play(play_options, window, out, err)) return *status;
+    if (window.wanted()) {
+      err << "forgefire play: --screenshot, --record and --inspector need a window, and "
+          << (headless ? "--headless was given" : window_play ? "there is no display" : "this build has no desktop client")
+          << ".\n";
+      return 1;
+    }
     return play_command(play_options, out, err);
   }
   if (store->parsed()) {

@@ -55,6 +55,8 @@ class RunLog {
   SinkId sink_ = 0;
 };
 
+}  // namespace
+
 HostConfig host_config(const RunOptions& o) {
   HostConfig c;
   c.content_dir = o.content_dir;
@@ -69,8 +71,6 @@ HostConfig host_config(const RunOptions& o) {
   for (const std::string& kv : o.store_values) c.store_values.push_back(parse_key_value(kv));
   return c;
 }
-
-}  // namespace
 
 bool parse_screen_size(const std::string& text, int& width, int& height) {
   size_t x = text.find('x');

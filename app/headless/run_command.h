@@ -35,6 +35,10 @@ struct RunOptions {
 
 inline constexpr uint64_t kDefaultFrames = 600;
 
+// The host configuration a run's options describe (the window client builds its host the same
+// way). Throws std::invalid_argument for a bad --set value.
+HostConfig host_config(const RunOptions& options);
+
 // "540x960" into width and height; false when it is not two whole numbers from 1 to 16384.
 bool parse_screen_size(const std::string& text, int& width, int& height);
 
