@@ -80,6 +80,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   btDbvtVolume fat = btDbvtVolume::FromMM(aabb_min, aabb_max);
   fat.Expand(btVector3(kFatMargin, kFatMargin, kFatMargin));
   p->leaf = trees_[p->tree].insert(fat, p);
+  ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
   p->all_index = static_cast<uint32_t>(all_.size());
   all_.push_back(p);
@@ -91,7 +92,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   auto* p = static_cast<Proxy*>(proxy);
-  while (!p->partners.empty()) drop_pair(*p, *p->partners.back(), dispatcher);
+  while (!p->partners.empty()) drop_pair(*p, p->partners.size() - 1, dispatcher);
   btDbvt& tree = trees_[p->tree];
   tree.remove(p->leaf);
   if (tree.empty()) layers_present_[static_cast<int>(p->tag->kind)] &= ~(1u << p->tag->layer);
@@ -136,30 +137,32 @@ void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
   int before = pairs_.getNumOverlappingPairs();
   pairs_.addOverlappingPair(&a, &b);
   if (pairs_.getNumOverlappingPairs() == before) return;  // it was already there
-  a.partners.push_back(&b);
-  b.partners.push_back(&a);
+  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
+  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
 }
 
-static void erase_partner(Proxy& p, const Proxy* partner) {
-  for (Proxy*& q : p.partners)
-    if (q == partner) {
-      q = p.partners.back();
-      p.partners.pop_back();
-      return;
-    }
+void LayeredBroadphase::erase_partner(Proxy& p, size_t i) {
+  const size_t last = p.partners.size() - 1;
+  if (i != last) {
+    p.partners[i] = p.partners[last];
+    const Partner& moved = p.partners[i];
+    moved.other->partners[moved.mirror].mirror = static_cast<uint32_t>(i);
+  }
+  p.partners.pop_back();
 }
 
-void LayeredBroadphase::drop_pair(Proxy& a, Proxy& b, btDispatcher* dispatcher) {
-  if (btBroadphasePair* pair = pairs_.findPair(&a, &b); pair && listener_) listener_->pair_dropping(*pair);
-  pairs_.removeOverlappingPair(&a, &b, dispatcher);
-  erase_partner(a, &b);
-  erase_partner(b, &a);
+void LayeredBroadphase::drop_pair(Proxy& p, size_t partner, btDispatcher* dispatcher) {
+  Proxy& q = *p.partners[partner].other;
+  if (btBroadphasePair* pair = pairs_.findPair(&p, &q); pair && listener_) listener_->pair_dropping(*pair);
+  pairs_.removeOverlappingPair(&p, &q, dispatcher);
+  erase_partner(q, p.partners[partner].mirror);  // may re-point p's entries' mirrors, never move them
+  erase_partner(p, partner);
 }
 
 void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher) {
   auto& p = static_cast<Proxy&>(proxy);
-  for (Proxy* q : p.partners)
-    if (btBroadphasePair* pair = pairs_.findPair(&p, q)) pairs_.cleanOverlappingPair(*pair, dispatcher);
+  for (const Partner& q : p.partners)
+    if (btBroadphasePair* pair = pairs_.findPair(&p, q.other)) pairs_.cleanOverlappingPair(*pair, dispatcher);
 }
 
 void LayeredBroadphase::find_partners(Proxy& p) {
@@ -192,7 +195,12 @@ void LayeredBroadphase::drop_unwanted_pairs(btDispatcher* dispatcher) {
     auto* b = static_cast<Proxy*>(array[i].m_pProxy1);
     if (!pair_wanted(*a, *b)) unwanted.emplace_back(a, b);
   }
-  for (auto [a, b] : unwanted) drop_pair(*a, *b, dispatcher);
+  for (auto [a, b] : unwanted)
+    for (size_t i = 0; i < a->partners.size(); ++i)
+      if (a->partners[i].other == b) {
+        drop_pair(*a, i, dispatcher);
+        break;
+      }
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -204,18 +212,26 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   // Pairs can only end where fat bounds changed, so only the moved proxies' partners are checked.
   for (Proxy* p : queued_) {
     for (size_t i = 0; i < p->partners.size();) {
-      Proxy* q = p->partners[i];
-      if (Intersect(p->leaf->volume, q->leaf->volume)) {
+      if (Intersect(p->leaf->volume, p->partners[i].other->leaf->volume)) {
         ++i;
       } else {
-        drop_pair(*p, *q, dispatcher);  // swaps another partner into slot i
+        drop_pair(*p, i, dispatcher);  // swaps another partner into slot i
       }
     }
   }
   for (Proxy* p : queued_) find_partners(*p);
   for (Proxy* p : queued_) {
     p->queued = false;
-    trees_[p->tree].optimizeIncremental(1);
+    btDbvt& tree = trees_[p->tree];
+    int& inserted = inserted_since_rebuild_[p->tree];
+    // Leaves inserted one by one make a poor tree; after a batch (a scene load) rebuild it
+    // whole, which pays for itself in every ray and query that follows.
+    if (inserted > 0 && tree.m_leaves >= 64 && inserted * 8 >= tree.m_leaves) {
+      tree.optimizeTopDown();
+      inserted = 0;
+    } else {
+      tree.optimizeIncremental(1);
+    }
   }
   queued_.clear();
 }

@@ -41,13 +41,23 @@ inline bool kind_is_static(ProxyKind k) {
 // Whether colliders of these kinds can ever report anything to each other or push each other.
 bool kinds_meet(ProxyKind a, ProxyKind b);
 
+struct Proxy;
+
+// One end of a pair in a proxy's partner list; `mirror` is where the other end sits in the
+// other proxy's list, so dropping a pair costs the same however crowded either side is (a
+// trigger zone with thousands of visitors loses one without searching for it).
+struct Partner {
+  Proxy* other;
+  uint32_t mirror;
+};
+
 struct Proxy : btBroadphaseProxy {
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint16_t tree = 0;
   bool queued = false;            // in the list of proxies to re-pair at the next step
   uint32_t all_index = 0;         // slot in the broadphase's list of every proxy
-  std::vector<Proxy*> partners;   // proxies it has a pair with
+  std::vector<Partner> partners;  // the proxies it has a pair with
 };
 
 class LayeredBroadphase final : public btBroadphaseInterface {
@@ -100,11 +110,13 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   static int tree_index(const BodyTag& tag) { return tag.layer * kProxyKinds + static_cast<int>(tag.kind); }
   void queue(Proxy& p);
   void add_pair(Proxy& a, Proxy& b);
-  void drop_pair(Proxy& a, Proxy& b, btDispatcher* dispatcher);  // keeps both partner lists right
+  void drop_pair(Proxy& p, size_t partner, btDispatcher* dispatcher);  // p's pair with p.partners[partner]
+  static void erase_partner(Proxy& p, size_t i);  // keeps the mirrors of moved entries right
   void find_partners(Proxy& p);
   void drop_unwanted_pairs(btDispatcher* dispatcher);
 
   std::array<btDbvt, 32 * kProxyKinds> trees_;
+  std::array<int, 32 * kProxyKinds> inserted_since_rebuild_{};
   std::array<uint32_t, kProxyKinds> layers_present_{};  // per kind: layers whose tree is not empty
   std::array<uint32_t, 32> layer_masks_{};
   btHashedOverlappingPairCache pairs_;

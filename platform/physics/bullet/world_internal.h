@@ -1,6 +1,6 @@
 // The 3D world's private state: one record per collider, the library world and our broadphase.
 // Shared by the files that implement PhysicsWorld (physics_world.cpp, world_contacts.cpp,
-// world_queries.cpp, character_motion.cpp). Never included outside platform/physics.
+// world_queries.cpp, shape_tests.cpp, character_motion.cpp). Never included outside platform/physics.
 //
 // Only dynamic bodies are added to the library's world object list: its per-step loops
 // (bounds refresh, kinematic state, islands) walk that whole list, so static and kinematic
@@ -44,6 +44,14 @@ struct ColliderRecord : BodyTag {
   btTransform collider_transform() const;  // pose with the scaled, rotated centre offset applied
 };
 
+// shape_tests.cpp: exact tests against a collider's own shape.
+// Distance from a world point to the collider's surface; 0 inside.
+float distance_to(const ColliderRecord& r, Vec3 point);
+// Nearest t in [0, max_t] where the ray (unit `dir`) meets the shape, with the world normal
+// there; t is 0 (normal undefined) when the origin is inside.
+bool ray_test(const ColliderRecord& r, const btVector3& origin, const btVector3& dir, btScalar max_t, btScalar& t,
+              btVector3& normal);
+
 }  // namespace ff::physics_detail
 
 namespace ff {
@@ -83,8 +91,6 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   // not face the motion. `self` (may be null) is never hit.
   SweepResult sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                     const QueryFilter& filter, const physics_detail::ColliderRecord* self);
-  // Distance from a world point to the collider's surface; 0 when inside.
-  float distance_to(const physics_detail::ColliderRecord& r, Vec3 point) const;
   float ray_length_for(Vec3 origin, float max_distance) const;
 
   btDefaultCollisionConfiguration config;

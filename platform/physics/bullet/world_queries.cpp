@@ -1,10 +1,11 @@
 // Queries of the 3D world: ray casts, sphere casts and the convex sweep behind the character.
 //
 // The walk over candidates is ours (only the trees of the asked layers, triggers only when
-// asked); the exact ray and sweep tests against each candidate are the library's.
+// asked); rays are then tested exactly against each candidate's shape (shape_tests.cpp) and
+// sweeps with the library's convex casts.
 // Pitfall: the library's ray test misses a sphere (and other shapes) that contains the ray's
-// origin. We test containment first, with exact point-in-shape tests, so a ray that starts
-// inside any collider hits it at distance 0, whatever its shape.
+// origin. Ours hits any collider that contains the origin at distance 0, whatever its shape;
+// a sphere cast that starts overlapping something does the same.
 #include <algorithm>
 #include <cmath>
 #include "platform/physics/bullet/bullet_convert.h"
@@ -36,8 +37,8 @@ void set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3
 }
 
 struct NearestRay final : btBroadphaseRayCallback {
-  NearestRay(PhysicsWorld::Impl& w, const QueryFilter& f, Vec3 o, const btVector3& from, const btVector3& to)
-      : world(w), filter(f), origin(o), from_t(btQuaternion::getIdentity(), from), to_t(btQuaternion::getIdentity(), to) {
+  NearestRay(const QueryFilter& f, const btVector3& from, const btVector3& to, btScalar len)
+      : filter(f), origin(from), dir((to - from) / len), length(len) {
     set_ray(*this, from, to);
   }
   bool process(const btBroadphaseProxy* proxy) override {
@@ -45,30 +46,21 @@ struct NearestRay final : btBroadphaseRayCallback {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
     ColliderRecord& r = PhysicsWorld::Impl::record_of(object);
     if (!passes(filter, r)) return true;
-    if (world.distance_to(r, origin) == 0) {
-      best = 0;
-      hit = &r;
-      inside = true;
-      return false;
-    }
-    btCollisionWorld::ClosestRayResultCallback result(from_t.getOrigin(), to_t.getOrigin());
-    result.m_closestHitFraction = best;
-    btCollisionWorld::rayTestSingle(from_t, to_t, object, object->getCollisionShape(), object->getWorldTransform(), result);
-    if (result.hasHit() && result.m_closestHitFraction < best) {
-      best = result.m_closestHitFraction;
-      hit = &r;
-      normal = result.m_hitNormalWorld;
-    }
+    btScalar t;
+    btVector3 n;
+    if (!physics_detail::ray_test(r, origin, dir, std::min(best, length), t, n)) return true;
+    if (hit && t >= best) return true;
+    best = t;
+    hit = &r;
+    normal = n;
     return true;
   }
-  PhysicsWorld::Impl& world;
   const QueryFilter& filter;
-  Vec3 origin;
-  btTransform from_t, to_t;
-  btScalar best = 1;
+  btVector3 origin, dir;
+  btScalar length;
+  btScalar best = BT_LARGE_FLOAT;
   ColliderRecord* hit = nullptr;
   btVector3 normal{0, 0, 0};
-  bool inside = false;
 };
 
 // Keeps the nearest hit whose normal faces the motion: touching a wall while moving along or
@@ -114,23 +106,6 @@ struct NearestSweep final : btBroadphaseRayCallback {
 
 }  // namespace
 
-float PhysicsWorld::Impl::distance_to(const ColliderRecord& r, Vec3 point) const {
-  const btVector3 q = r.object->getWorldTransform().invXform(to_bt(point));
-  switch (r.shape_desc.kind) {
-    case ShapeKind::Box: {
-      btVector3 outside(std::max(std::abs(q.x()) - r.half_extents.x, 0.0f), std::max(std::abs(q.y()) - r.half_extents.y, 0.0f),
-                        std::max(std::abs(q.z()) - r.half_extents.z, 0.0f));
-      return outside.length();
-    }
-    case ShapeKind::Sphere: return std::max(q.length() - r.radius, 0.0f);
-    case ShapeKind::Capsule: {
-      btVector3 off(q.x(), q.y() - std::clamp(q.y(), -r.half_segment, r.half_segment), q.z());
-      return std::max(off.length() - r.radius, 0.0f);
-    }
-  }
-  return 0;
-}
-
 float PhysicsWorld::Impl::ray_length_for(Vec3 origin, float max_distance) const {
   if (std::isfinite(max_distance)) return max_distance;
   btVector3 lo, hi;
@@ -167,15 +142,16 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
   const float length = w.ray_length_for(origin, max_distance);
   if (w.broadphase.proxy_count() == 0) return std::nullopt;
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * length);
-  NearestRay cb(w, filter, origin, from, to);
+  NearestRay cb(filter, from, to, length);
   w.broadphase.ray_test(from, to, cb, filter.layer_mask, filter.include_triggers);
   if (!cb.hit) return std::nullopt;
   RayHit hit;
   hit.collider = w.handle_of(*cb.hit);
   hit.user = cb.hit->user;
-  hit.distance = cb.best * length;
-  hit.point = cb.inside ? origin : origin + dir * hit.distance;
-  hit.normal = cb.inside ? -dir : normalize(to_ff(cb.normal));
+  hit.distance = cb.best;
+  const bool inside = cb.best == 0;
+  hit.point = inside ? origin : origin + dir * hit.distance;
+  hit.normal = inside ? -dir : normalize(to_ff(cb.normal));
   return hit;
 }
 
@@ -189,24 +165,23 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 
 
   // A sphere that already overlaps something hits it at once, like a ray starting inside.
   struct Overlap final : btBroadphaseAabbCallback {
-    Overlap(Impl& wi, const QueryFilter& f, Vec3 c, float rad) : world(wi), filter(f), center(c), radius(rad) {}
+    Overlap(const QueryFilter& f, Vec3 c, float rad) : filter(f), center(c), radius(rad) {}
     bool process(const btBroadphaseProxy* proxy) override {
       ColliderRecord& r = Impl::record_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
       if (!passes(filter, r)) return true;
-      float d = world.distance_to(r, center);
+      float d = physics_detail::distance_to(r, center);
       if (d < radius && d < best) {
         best = d;
         hit = &r;
       }
       return true;
     }
-    Impl& world;
     const QueryFilter& filter;
     Vec3 center;
     float radius;
     float best = 0;
     ColliderRecord* hit = nullptr;
-  } overlap(w, filter, origin, radius);
+  } overlap(filter, origin, radius);
   overlap.best = radius;
   const btVector3 extent(radius, radius, radius);
   w.broadphase.aabbTest(to_bt(origin) - extent, to_bt(origin) + extent, overlap);

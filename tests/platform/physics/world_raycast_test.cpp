@@ -108,6 +108,36 @@ TEST(WorldRaycast, FollowsPosesRotationsAndScales) {
   EXPECT_FALSE(w.valid(h));
 }
 
+TEST(WorldRaycast, HitsEachShapeExactlyWhereItsSurfaceIs) {
+  // A capsule of radius 1 and height 4 (cap centres at y = +-1, tips at +-2), turned to lie along x.
+  PhysicsWorld w;
+  ColliderDesc d = capsule_at({0, 0, 10}, 1.0f, 4.0f, Motion::Static);
+  d.pose.rotation = Quat::from_euler({0, 0, 90});
+  w.create(d);
+  struct Case {
+    Vec3 from, dir;
+    float distance;
+    Vec3 normal;
+  };
+  const float k = 0.70710678f;
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 1}, 9.0f, {0, 0, -1}},                      // the side, head on
+      {{0, 0.5f, 0}, {0, 0, 1}, 10.0f - std::sqrt(0.75f), {0, 0.5f, -std::sqrt(0.75f)}},  // the side, off axis
+      {{-10, 0, 10}, {1, 0, 0}, 8.0f, {-1, 0, 0}},                   // into the tip of a cap
+      {{-1 - 5 * k, 0, 10 - 5 * k}, {k, 0, k}, 4.0f, {-k, 0, -k}},   // a cap, at 45 degrees
+  };
+  for (const Case& c : cases) {
+    auto hit = w.raycast(c.from, c.dir, 100);
+    ASSERT_TRUE(hit) << c.distance;
+    EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+    EXPECT_NEAR(hit->normal.x, c.normal.x, 1e-4f);
+    EXPECT_NEAR(hit->normal.y, c.normal.y, 1e-4f);
+    EXPECT_NEAR(hit->normal.z, c.normal.z, 1e-4f);
+  }
+  EXPECT_FALSE(w.raycast({0, 1.01f, 0}, {0, 0, 1}, 100));  // grazing past, a hair above
+  EXPECT_FALSE(w.raycast({3.01f, 0, 0}, {0, 0, 1}, 100));  // just beyond the cap's end
+}
+
 TEST(WorldRaycast, AZeroDirectionOrAnEmptyWorldHitsNothing) {
   PhysicsWorld empty;
   EXPECT_FALSE(empty.raycast({0, 0, 0}, {0, 0, 1}));
