@@ -238,6 +238,8 @@ void Engine::notify_components(SceneObject& object, const char* what, const std:
   busy.finish();
 }
 
+std::shared_ptr<void>& Engine::class_wide_slot(const void* key) { return impl_->class_wide[key]; }
+
 namespace detail {
 void report_missing_service(const std::string& type_name) {
   throw ContractError("No " + type_name + " service is provided to the engine.");

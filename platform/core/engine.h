@@ -143,6 +143,14 @@ class Engine {
   T& service() const;  // ContractError naming the type when absent
   IntStore& store() const { return service<IntStore>(); }
 
+  // --- class-wide values ---
+  // What every instance of a game class shares for the whole run (a no-repeat draw's last
+  // value, say): one value-initialised T per engine, made on first use, kept across scene
+  // changes and freed with the engine. Keying it to the engine rather than to the process
+  // gives every engine (every test, every headless run) a fresh start.
+  template <class T>
+  T& class_wide();
+
   // Observers for the trace: scene changes (after load), with index and name.
   std::function<void(int index, const std::string& name)> on_scene_loaded;
 
@@ -150,6 +158,7 @@ class Engine {
   friend class SceneObject;
   friend class Component;
   friend struct EngineAccess;  // engine_internal.h: the loader and cloning reach the internals
+  std::shared_ptr<void>& class_wide_slot(const void* key);
   // (implementation state lives in engine_internal.h's Impl)
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -2,6 +2,7 @@
 // Scene searches walk the scene roots depth-first in creation order (the "scene order") and
 // never look at templates.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/core/errors.h"
@@ -54,6 +55,13 @@ template <class T>
 T* Engine::find_service() const {
   auto it = services_.find(detail::service_key<T>());
   return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+}
+
+template <class T>
+T& Engine::class_wide() {
+  std::shared_ptr<void>& slot = class_wide_slot(detail::service_key<T>());
+  if (!slot) slot = std::make_shared<T>();
+  return *static_cast<T*>(slot.get());
 }
 
 template <class T>

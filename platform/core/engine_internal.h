@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/core/engine.h"
@@ -43,6 +44,7 @@ struct Engine::Impl {
   int hold = 0;
   std::vector<ObjectId> held_subtrees;  // to bring to life when the hold ends
   ObjectId template_root{};
+  std::map<const void*, std::shared_ptr<void>> class_wide;  // Engine::class_wide<T>(), by type key
 };
 
 struct EngineAccess {
