@@ -1,5 +1,6 @@
 #include "app/headless/modules.h"
 
+#include "arena/register.h"
 #include "core/register.h"
 #include "forge/register.h"
 #include "platform/core/engine.h"
@@ -7,6 +8,8 @@
 #include "platform/input/input_module.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/ui_module.h"
+#include "prototypes/controllers/register.h"
+#include "prototypes/range/register.h"
 
 namespace ff::app {
 
@@ -24,10 +27,9 @@ Input& EngineModules::input() { return input_->input(); }
 void register_game_components(ComponentRegistry& registry) {
   game::register_core_components(registry);
   game::register_forge_components(registry);
-  // Still to come, one line each as their folders land:
-  //   game::register_arena_components(registry);       arena/register.h
-  //   game::register_controller_components(registry);  prototypes/controllers/register.h
-  //   game::register_range_components(registry);       prototypes/range/register.h
+  game::register_arena_components(registry);
+  game::register_controller_components(registry);
+  game::register_range_components(registry);
 }
 
 }  // namespace ff::app
