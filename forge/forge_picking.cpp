@@ -42,13 +42,7 @@ void require_parallel(const std::vector<ff::ObjectRef>& disabled, const char* di
 
 void GameController::HandleTouchActions() {
   const ff::InputSnapshot& input = engine().service<ff::Input>().snapshot();
-  const ff::PointerHandlers handlers{
-      .down = [this](ff::Vec3 p) { TouchDownAt(p); },
-      .moved = [this](ff::Vec3 p) { TouchMovedAt(p); },
-      .up = [this](ff::Vec3 p) { TouchUpAt(p); },
-      .canceled = [this](ff::Vec3 p) { TouchCanceled(p); },
-  };
-  ff::PointerDispatch(kPointerRules).dispatch(input, handlers);
+  ff::PointerDispatch(kPointerRules).dispatch(input, ff::touch_handlers_of(*this));
 }
 
 void GameController::TouchMovedAt(ff::Vec3) {}

@@ -56,6 +56,18 @@ struct PointerHandlers {
   std::function<void(Vec3)> down, moved, up, canceled;
 };
 
+// The handlers of a class that names them TouchDownAt, TouchMovedAt, TouchUpAt and
+// TouchCanceled, as the game's pointer-driven classes do. The owner must outlive the result.
+template <class Owner>
+PointerHandlers touch_handlers_of(Owner& owner) {
+  return {
+      .down = [&owner](Vec3 p) { owner.TouchDownAt(p); },
+      .moved = [&owner](Vec3 p) { owner.TouchMovedAt(p); },
+      .up = [&owner](Vec3 p) { owner.TouchUpAt(p); },
+      .canceled = [&owner](Vec3 p) { owner.TouchCanceled(p); },
+  };
+}
+
 class PointerDispatch {
  public:
   PointerDispatch() = default;
