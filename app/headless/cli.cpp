@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
+#include "app/headless/play_command.h"
 #include "app/headless/store_command.h"
 #include "app/headless/validate_command.h"
 #include "platform/input/input.h"
@@ -114,9 +115,15 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
   RunOptions play_options;
   RunText play_text;
   bool headless = false;
-  auto* play = app.add_subcommand("play", "Play the game (for now: the boot scene headless, printing what happens)");
+  uint64_t levels = kDefaultAutoplayLevels;
+  std::string levels_text;
+  auto* play = app.add_subcommand("play", "Play the game: a window where there is a display, else (or with --headless) "
+                                          "autoplay headless, printing what happens");
   add_run_options(*play, play_options, play_text, false);
-  play->add_flag("--headless", headless, "Never open a window");
+  play->add_flag("--headless", headless, "Never open a window: the autoplay player plays");
+  play->add_option("--levels", levels_text, "Autoplay: stop once N levels are won or lost (default " +
+                                                std::to_string(kDefaultAutoplayLevels) + ")")
+      ->type_name("N");
   WindowOptions window;
   std::string after_text;
   play->add_option("--screenshot", window.screenshot, "Write a PNG of the window to FILE, then quit")->type_name("FILE");
@@ -149,6 +156,7 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
     if (run->parsed()) finish_run_options(run_options, run_text);
     if (play->parsed()) {
       finish_run_options(play_options, play_text);
+      if (!levels_text.empty()) levels = whole_option("--levels", levels_text, 1);
       window.fixed_dt = !play_text.dt.empty();
       if (!after_text.empty()) {
         if (window.screenshot.empty()) throw BadOption("--after: only means something with --screenshot");
@@ -178,7 +186,7 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
           << ".\n";
       return 1;
     }
-    return play_command(play_options, out, err);
+    return autoplay_command(play_options, levels, out, err);
   }
   if (store->parsed()) {
     std::filesystem::path file;
