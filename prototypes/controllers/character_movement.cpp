@@ -20,12 +20,7 @@ void characterMovement::describe(ff::TypeBuilder<characterMovement>& t) {
 
 void characterMovement::HandleTouchActions() {
   const ff::InputSnapshot& input = engine().service<ff::Input>().snapshot();
-  const ff::PointerHandlers handlers{
-      .down = [this](ff::Vec3 p) { TouchDownAt(p); },
-      .moved = [this](ff::Vec3 p) { TouchMovedAt(p); },
-      .up = [this](ff::Vec3 p) { TouchUpAt(p); },
-      .canceled = [this](ff::Vec3 p) { TouchCanceled(p); },
-  };
+  const ff::PointerHandlers handlers = ff::touch_handlers_of(*this);
   ff::PointerDispatch(kPointerRules).dispatch(input, handlers, &m_bMouseTracking);
 }
 

@@ -48,6 +48,9 @@ class characterMovement final : public ff::Component {
 
   // (The 2D contact notifications and the start step do nothing, so they are not overridden.)
  private:
+  // The shared dispatcher calls this class's own four handlers, which stay private.
+  friend ff::PointerHandlers ff::touch_handlers_of<characterMovement>(characterMovement&);
+
   void HandleTouchActions();
   void TouchDownAt(ff::Vec3 position);
   void TouchMovedAt(ff::Vec3 position);

@@ -51,6 +51,9 @@ class Gun final : public ff::Component {
                                                   .mouse_button = 0};
 
  private:
+  // The shared dispatcher calls this class's own four handlers, which stay private.
+  friend ff::PointerHandlers ff::touch_handlers_of<Gun>(Gun&);
+
   void HandleTouchActions();
   void Shoot();
   void TouchDownAt(ff::Vec3 position);
