@@ -4,20 +4,27 @@
 //    plain library world (its default tree broadphase) holding the same shapes, at 100, 1,000
 //    and 10,000 colliders. Budget: ours / raw <= 1.25 at every size. (Ours tests rays exactly
 //    against each shape, where the library iterates; answers differ by up to a few hundredths.)
-//  - Fixed step: 100, 1,000 and 10,000 enemy-like colliders (solid spheres walking small
-//    circles, every one moved every step, a share of them inside a few trigger zones) beside a
-//    static world. Budget: the cost per moving collider at 10,000 at most 1.5 times that at
-//    100. Measured on the bare world, through the engine (scene objects and PhysicsSystem), and
-//    with the library's defaults as the "before" picture.
-//  - Static colliders: the same step with and without 10,000 extra static colliders; budget
-//    under 5 ns per static collider per step.
+//  - Fixed step: 100, 1,000 and 10,000 enemy-like movers. Budget: the cost per mover at 10,000
+//    at most 1.5 times that at 100. Measured on the bare world, through the engine (scene
+//    objects and PhysicsSystem, each enemy a walking root with a child carrying its collider),
+//    and with the library's defaults as the "before" picture.
+//    The set-up, the same per mover at every size (the arena grows, it does not get denser):
+//      * each mover a solid sphere of radius 0.5 walking a circle of radius 3 at 2 units/s, so
+//        every one is moved every step;
+//      * 16 square units of floor per mover: one floor box the size of the arena, one static
+//        pillar (1 x 2 x 1) per mover at random;
+//      * static trigger zones of radius 4 on a 6.25-unit grid: a walker is inside 1.3 zones on
+//        average and walks in and out of them (the zones_touched_per_mover counters show the
+//        share is the same at 100 and 10,000).
+//  - Static colliders: 1,000 movers with and without 10,000 extra static pillars on the same
+//    floor; budget under 5 ns per static collider per step.
 //
-// Each benchmark times its variants interleaved, round after round, and reports medians, so
-// both sides of a ratio see the same machine conditions.
+// Each benchmark times its variants interleaved, round after round, on the thread's CPU clock,
+// and reports medians, so both sides of a ratio see the same machine conditions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -33,18 +40,25 @@
 namespace {
 
 using namespace ff;
-using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The thread's own CPU time: the machine is shared, and time spent descheduled says nothing
+// about the code (the step never blocks).
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double seconds_of(F&& f) {
-  auto t0 = Clock::now();
+  const double t0 = thread_seconds();
   f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return thread_seconds() - t0;
 }
 
 // --- ray casts ---------------------------------------------------------------------------------
@@ -189,12 +203,17 @@ BENCHMARK(BM_RaycastVersusLibrary)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(
 
 // --- the fixed step ----------------------------------------------------------------------------
 
-constexpr float kArena = 100;
+// The world grows with its population so that every mover has the same neighbourhood at every
+// size: one walker, one pillar and 0.4 trigger zones per 16 square units. A bigger crowd is a
+// bigger arena, not a denser one.
+constexpr float kAreaPerMover = 16;
 constexpr float kStep = 0.02f;
 constexpr float kWalkRadius = 3;
-constexpr float kWalkSpeed = 2;  // units per second: 0.04 a step
-const Vec3 kZones[] = {{25, 0, 25}, {75, 0, 25}, {25, 0, 75}, {75, 0, 75}};
-constexpr float kZoneRadius = 10;
+constexpr float kWalkSpeed = 2;       // units per second: 0.04 a step
+constexpr float kZoneSpacing = 6.25f;  // trigger zones on a square grid ...
+constexpr float kZoneRadius = 4;       // ... each point of the floor inside 1.3 zones on average
+
+float arena_side(int movers) { return std::sqrt(kAreaPerMover * static_cast<float>(movers)); }
 
 struct Walker {
   Vec3 center;
@@ -202,8 +221,9 @@ struct Walker {
 };
 
 std::vector<Walker> walkers(int n, uint32_t seed) {
+  const float side = arena_side(n);
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> pos(kWalkRadius, kArena - kWalkRadius), angle(0, 6.2831853f);
+  std::uniform_real_distribution<float> pos(0, side), angle(0, 6.2831853f);
   std::vector<Walker> out;
   for (int i = 0; i < n; ++i) out.push_back({{pos(rng), 0.5f, pos(rng)}, angle(rng)});
   return out;
@@ -214,34 +234,58 @@ Vec3 walker_at(const Walker& w, int step) {
   return w.center + Vec3{std::cos(a) * kWalkRadius, 0, std::sin(a) * kWalkRadius};
 }
 
-std::vector<Vec3> static_positions(int n, uint32_t seed) {
+std::vector<Vec3> static_positions(int n, float side, uint32_t seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> pos(0, kArena);
+  std::uniform_real_distribution<float> pos(0, side);
   std::vector<Vec3> out;
-  for (int i = 0; i < n; ++i) out.push_back({pos(rng), 0.5f, pos(rng)});
+  for (int i = 0; i < n; ++i) out.push_back({pos(rng), 1, pos(rng)});
   return out;
 }
+
+std::vector<Vec3> zone_centres(float side) {
+  std::vector<Vec3> out;
+  for (float x = kZoneSpacing / 2; x < side; x += kZoneSpacing)
+    for (float z = kZoneSpacing / 2; z < side; z += kZoneSpacing) out.push_back({x, 0.5f, z});
+  return out;
+}
+
+// What one scene holds: `movers` walkers on a floor of their own size, as many pillars (plus
+// `extra_statics`), and the trigger zones.
+struct Layout {
+  float side;
+  std::vector<Walker> walk;
+  std::vector<Vec3> pillars;
+  std::vector<Vec3> zones;
+  Layout(int movers, int extra_statics)
+      : side(arena_side(movers)),
+        walk(walkers(movers, 3)),
+        pillars(static_positions(movers + extra_statics, side, 5)),
+        zones(zone_centres(side)) {}
+  Vec3 floor_centre() const { return {side / 2, -0.5f, side / 2}; }
+  Vec3 floor_size() const { return {side, 1, side}; }
+};
 
 // The bare world: every walker's pose handed in every step.
 struct WorldScene {
   PhysicsWorld world;
-  std::vector<Walker> walk;
+  Layout layout;
+  const std::vector<Walker>& walk = layout.walk;
   std::vector<ColliderHandle> handles;
   int steps = 0;
-  WorldScene(int moving, int statics) : walk(walkers(moving, 3)) {
+  WorldScene(int moving, int extra_statics) : layout(moving, extra_statics) {
     ColliderDesc floor;
-    floor.shape.size = {kArena, 1, kArena};
-    floor.pose.position = {kArena / 2, -0.5f, kArena / 2};
+    floor.shape.size = layout.floor_size();
+    floor.pose.position = layout.floor_centre();
     floor.motion = Motion::Static;
     world.create(floor);
-    for (Vec3 p : static_positions(statics, 5)) {
+    for (Vec3 p : layout.pillars) {
       ColliderDesc d;
       d.shape.size = {1, 2, 1};
       d.pose.position = p;
       d.motion = Motion::Static;
       world.create(d);
     }
-    for (Vec3 z : kZones) {
+    for (Vec3 z : layout.zones) {
       ColliderDesc d;
       d.shape.kind = ShapeKind::Sphere;
       d.shape.radius = kZoneRadius;
@@ -269,6 +313,7 @@ struct WorldScene {
     world.step(kStep);
     world.clear_events();
   }
+  double touching_per_mover() const { return static_cast<double>(world.stats().touching_pairs) / walk.size(); }
 };
 
 // The same scene through the engine: scene objects moved by their transforms, PhysicsSystem
@@ -276,23 +321,24 @@ struct WorldScene {
 struct EngineScene {
   Engine engine;
   std::unique_ptr<PhysicsSystem> physics = install_physics(engine);
-  std::vector<Walker> walk;
+  Layout layout;
+  const std::vector<Walker>& walk = layout.walk;
   std::vector<SceneObject*> objects;
   int steps = 0;
-  EngineScene(int moving, int statics) : walk(walkers(moving, 3)) {
+  EngineScene(int moving, int extra_statics) : layout(moving, extra_statics) {
     auto add = [&](const char* name, Vec3 p, Vec3 scale) -> Collider& {
       SceneObject& o = engine.create_object(name);
       o.transform().set_position(p);
       o.transform().set_local_scale(scale);
       return o.add_component<Collider>();
     };
-    Collider& floor = add("Floor", {kArena / 2, -0.5f, kArena / 2}, {kArena, 1, kArena});
+    Collider& floor = add("Floor", layout.floor_centre(), layout.floor_size());
     floor.is_static = true;
-    for (Vec3 p : static_positions(statics, 5)) {
+    for (Vec3 p : layout.pillars) {
       Collider& c = add("Pillar", p, {1, 2, 1});
       c.is_static = true;
     }
-    for (Vec3 z : kZones) {
+    for (Vec3 z : layout.zones) {
       Collider& c = add("Zone", z, {1, 1, 1});
       c.shape = ColliderShape::Sphere;
       c.radius = kZoneRadius;
@@ -316,6 +362,9 @@ struct EngineScene {
     for (size_t i = 0; i < walk.size(); ++i) objects[i]->transform().set_position(walker_at(walk[i], steps));
     physics->fixed_step(engine, kStep);
   }
+  double touching_per_mover() const {
+    return static_cast<double>(physics->world().stats().touching_pairs) / walk.size();
+  }
 };
 
 // The library with its usual set-up: one world holding everything, triggers as objects without
@@ -327,12 +376,13 @@ struct LibraryDefaultsScene {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btBoxShape pillar{btVector3(0.5f, 1, 0.5f)};
-  btBoxShape floor_shape{btVector3(kArena / 2, 0.5f, kArena / 2)};
+  Layout layout;
+  btBoxShape floor_shape;
   btSphereShape zone{kZoneRadius};
   btSphereShape walker{0.5f};
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<btCollisionObject*> movers;
-  std::vector<Walker> walk;
+  const std::vector<Walker>& walk = layout.walk;
   std::set<std::pair<const void*, const void*>> touching, now;
   int steps = 0;
   enum : int { kWorld = 1, kMover = 2, kTrigger = 4 };
@@ -346,10 +396,11 @@ struct LibraryDefaultsScene {
     objects.push_back(std::move(o));
     return objects.back().get();
   }
-  LibraryDefaultsScene(int moving, int statics) : walk(walkers(moving, 3)) {
-    add(&floor_shape, {kArena / 2, -0.5f, kArena / 2}, btCollisionObject::CF_STATIC_OBJECT, kWorld, 0);
-    for (Vec3 p : static_positions(statics, 5)) add(&pillar, p, btCollisionObject::CF_STATIC_OBJECT, kWorld, 0);
-    for (Vec3 z : kZones)
+  LibraryDefaultsScene(int moving, int extra_statics)
+      : layout(moving, extra_statics), floor_shape(btVector3(layout.side / 2, 0.5f, layout.side / 2)) {
+    add(&floor_shape, layout.floor_centre(), btCollisionObject::CF_STATIC_OBJECT, kWorld, 0);
+    for (Vec3 p : layout.pillars) add(&pillar, p, btCollisionObject::CF_STATIC_OBJECT, kWorld, 0);
+    for (Vec3 z : layout.zones)
       add(&zone, z, btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE, kTrigger, kMover);
     for (const Walker& w : walk) {
       btCollisionObject* o = add(&walker, walker_at(w, 0), btCollisionObject::CF_KINEMATIC_OBJECT, kMover, kTrigger);
@@ -379,6 +430,7 @@ struct LibraryDefaultsScene {
     }
     touching.swap(now);
   }
+  double touching_per_mover() const { return static_cast<double>(touching.size()) / walk.size(); }
 };
 
 // Per-moving-collider cost at each size, measured round-robin; reports the ratio 10k / 100.
@@ -386,12 +438,12 @@ template <class Scene>
 void scaling(benchmark::State& state) {
   const int sizes[] = {100, 1000, 10000};
   std::vector<std::unique_ptr<Scene>> scenes;
-  for (int n : sizes) scenes.push_back(std::make_unique<Scene>(n, 2000));
+  for (int n : sizes) scenes.push_back(std::make_unique<Scene>(n, 0));
   std::vector<double> per_collider[3];
   for (auto _ : state) {
-    for (int round = 0; round < 9; ++round)
+    for (int round = 0; round < 15; ++round)
       for (int s = 0; s < 3; ++s) {
-        const int steps = std::max(5, 20000 / sizes[s]);
+        const int steps = std::max(8, 40000 / sizes[s]);
         double t = seconds_of([&] {
           for (int i = 0; i < steps; ++i) scenes[static_cast<size_t>(s)]->step();
         });
@@ -403,6 +455,9 @@ void scaling(benchmark::State& state) {
   state.counters["ns_per_mover_1k"] = b;
   state.counters["ns_per_mover_10k"] = c;
   state.counters["ratio_10k_over_100"] = c / a;
+  // The fairness check: each walker touches as many zones at every size.
+  state.counters["zones_touched_per_mover_100"] = scenes[0]->touching_per_mover();
+  state.counters["zones_touched_per_mover_10k"] = scenes[2]->touching_per_mover();
 }
 
 void BM_FixedStepScalingWorld(benchmark::State& state) { scaling<WorldScene>(state); }
