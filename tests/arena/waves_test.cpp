@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "arena/enemy_set.h"
+#include "core/game_core.h"
 #include "tests/arena/arena_fixture.h"
 
 namespace game::test {
@@ -102,13 +103,17 @@ TEST(Waves, AKillWithNoEnemyOfTheWaveAliveIsReportedAndCannotStallTheLevel) {
   EXPECT_TRUE(shown(l.win)) << "the second wave still ends the level";
 }
 
-// Ten levels of one enemy each; unlock displays for levels 1, 3 and 7.
+// Ten levels of one enemy each; unlock displays for levels 1, 3 and 7. With `looping`, the
+// game core restores the level and a set loop flag from the store, as after a pass past level 10.
 struct TenLevels {
   ArenaWorld w;
   Fight f;
   Level l;
-  explicit TenLevels(std::optional<int32_t> core_level, int32_t designer_index = 0) {
-    if (core_level) {
+  explicit TenLevels(std::optional<int32_t> core_level, int32_t designer_index = 0, bool looping = false) {
+    if (looping && core_level) {
+      w.seed_store({{std::string(kCurrentLevelKey), *core_level}, {std::string(kLoopKey), 1}});
+      w.boot_into_forge();
+    } else if (core_level) {
       w.boot_into_forge();  // the game core runs; the arena is built in the open (empty) forge
       GameCore::Instance->CurrentLevel = *core_level;
     }
@@ -150,6 +155,20 @@ TEST(LevelChoice, TheLevelIndexesTheSetsAndUnlocksDirectlyWithAndWithoutTheGameC
   }
 }
 
+TEST(LevelChoice, EveryLoopLevelReusesTheFirstPassEntry) {
+  for (int32_t level = 5; level <= 10; ++level) {
+    SCOPED_TRACE(testing::Message() << "loop level " << level);
+    TenLevels s(level, 0, true);
+    ASSERT_EQ(s.w.store().read(std::string(kLoopKey), 0), 1);
+    s.w.frame();
+    const auto index = static_cast<size_t>(level - 1);
+    EXPECT_EQ(s.l.ctrl->current_level(), level - 1);
+    EXPECT_EQ(shown(s.l.unlock), level == 7) << "the unlock display of level 7 shows on every pass";
+    s.w.run_seconds(2.1);
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(shown(&s.l.sets[i]->object()), i == index) << "set " << i;
+  }
+}
+
 TEST(LevelChoice, ALevelOutsideTheListsIsReportedAndBringsNoEnemyWhileTheArenaGoesOn) {
   struct Case {
     const char* what;
@@ -175,13 +194,25 @@ TEST(LevelChoice, ALevelOutsideTheListsIsReportedAndBringsNoEnemyWhileTheArenaGo
 }
 
 TEST(LevelChoice, AnEmptySetEntryIsReportedAndBringsNoEnemy) {
-  TenLevels s(std::nullopt, 3);
-  ff::test::LogCapture log(ff::LogLevel::Error);
-  s.w.frame();
-  s.l.sets[3]->object().destroy();
-  s.w.run_seconds(2.1);
-  EXPECT_TRUE(log.has(ff::LogLevel::Error, "is empty; no enemy comes")) << log.all_text();
-  for (EnemySet* set : {s.l.sets[2], s.l.sets[4]}) EXPECT_FALSE(shown(&set->object()));
+  // An entry left empty in code (the load refuses one in data), or one whose set is gone.
+  for (bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "a destroyed set" : "an empty entry");
+    TenLevels s(std::nullopt, 3);
+    ff::test::LogCapture log(ff::LogLevel::Error);
+    if (!destroyed) s.l.ctrl->EnemySets[3] = nullptr;
+    s.w.frame();
+    if (destroyed) s.l.sets[3]->object().destroy();
+    s.w.run_seconds(2.1);
+    EXPECT_TRUE(log.has(ff::LogLevel::Error, "is empty; no enemy comes")) << log.all_text();
+    EXPECT_EQ(log.lines().front().tag, "arena");
+    for (size_t i = 0; i < 10; ++i) {
+      if (i == 3) continue;
+      EXPECT_FALSE(shown(&s.l.sets[i]->object())) << "no other level's set stands in, set " << i;
+    }
+    s.f.a.player->TakeDamage(1);
+    s.w.run_seconds(1.1);
+    EXPECT_TRUE(shown(s.f.a.fail_screen)) << "the arena still plays: the avatar can lose";
+  }
 }
 
 TEST(LevelOutcome, NextCompletesTheLevelThroughTheGameCoreOnlyWhenThereIsOne) {
