@@ -1,29 +1,101 @@
 #include "app/headless/validate_command.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include "app/headless/host.h"
+#include "arena/enemy_ctrl.h"
+#include "core/game_core.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/scene_object.h"
 #include "platform/services/settings.h"
 
 namespace ff::app {
+
+namespace {
+
+// An empty scene catalogue in a folder of its own: when content/scenes.json itself is broken,
+// the engine is built over this one so that every other file can still be checked.
+class EmptyCatalogue {
+ public:
+  EmptyCatalogue() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "forgefire-validate-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder like " + pattern + ".");
+    dir_ = pattern;
+    std::ofstream(dir_ / "scenes.json") << R"({"scenes": []})";
+  }
+  ~EmptyCatalogue() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  EmptyCatalogue(const EmptyCatalogue&) = delete;
+  EmptyCatalogue& operator=(const EmptyCatalogue&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::string content_relative(const std::filesystem::path& file, const std::filesystem::path& content_dir) {
+  return file.lexically_normal().lexically_relative(std::filesystem::path(content_dir).lexically_normal()).generic_string();
+}
+
+// What no single file can know: the arena's per-level lists must cover every level of the first
+// pass, and that length is the game core's MaxLevel in the boot scene. Run only on sound files,
+// since it opens the scenes for real.
+void check_levels_cover_max_level(Host& host, const std::filesystem::path& content_dir, std::vector<LoadProblem>& out) {
+  Engine& engine = host.engine();
+  const SceneEntry* boot = nullptr;
+  for (const SceneEntry& s : engine.scene_catalog())
+    if (s.build_index == 0) boot = &s;
+  if (!boot) return;
+  engine.load_scene_now(*boot);
+  const std::vector<game::GameCore*> cores = engine.find_components<game::GameCore>(true);
+  if (cores.empty()) return;
+  const int32_t max_level = cores.front()->max_level();
+  for (const SceneEntry& scene : engine.scene_catalog()) {
+    if (&scene == boot) continue;
+    engine.load_scene_now(scene);
+    for (const game::EnemyCtrl* c : engine.find_components<game::EnemyCtrl>(true)) {
+      const std::string object = c->object().path();
+      auto check = [&](const std::vector<ObjectRef>& list, const char* name) {
+        if (list.size() < static_cast<size_t>(max_level))
+          out.push_back({content_relative(scene.file, content_dir), object + ":EnemyCtrl." + name,
+                         std::string(name) + " has " + std::to_string(list.size()) + " entries, but the boot scene's "
+                             "GameCore plays levels 1 to " + std::to_string(max_level) +
+                             " (MaxLevel), and each needs one"});
+      };
+      check(c->EnemySets, "EnemySets");
+      check(c->Unlocks, "Unlocks");
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<LoadProblem> validate_content(const std::filesystem::path& content_dir) {
   HostConfig config;
   config.content_dir = content_dir;
   // A folder of scenes alone (a test fixture) is checked with the shipped settings.
-  if (!std::filesystem::exists(content_dir / "settings.toml"))
-    config.settings_file = std::filesystem::path(FF_CONTENT_DIR) / "settings.toml";
+  config.settings_file = std::filesystem::exists(content_dir / "settings.toml")
+                             ? content_dir / "settings.toml"
+                             : std::filesystem::path(FF_CONTENT_DIR) / "settings.toml";
+  std::vector<LoadProblem> problems;
+  std::optional<EmptyCatalogue> stand_in;
   std::unique_ptr<Host> host;
   try {
-    host = std::make_unique<Host>(config);
-  } catch (const LoadError& e) {
-    return e.problems();  // the scene catalogue itself is broken
+    try {
+      host = std::make_unique<Host>(config);
+    } catch (const LoadError& e) {  // the scene catalogue itself is broken: report it, check the rest
+      problems = e.problems();
+      config.content_dir = stand_in.emplace().dir();
+      host = std::make_unique<Host>(config);
+    }
   } catch (const SettingsError& e) {
-    std::vector<LoadProblem> out;
-    for (const std::string& p : e.problems()) out.push_back({"settings.toml", "", p});
-    return out;
+    for (const std::string& p : e.problems()) problems.push_back({"settings.toml", "", p});
+    return problems;
   }
   Engine& engine = host->engine();
 
@@ -43,11 +115,17 @@ std::vector<LoadProblem> validate_content(const std::filesystem::path& content_d
   std::sort(templates.begin(), templates.end());  // the same report on every machine
   files.insert(files.end(), templates.begin(), templates.end());
 
-  std::vector<LoadProblem> problems;
   if (ec) problems.push_back({content_dir.string(), "", "cannot list the folder: " + ec.message()});
   for (const auto& file : files) {
     auto found = validate_content_file(engine, file, content_dir);
     problems.insert(problems.end(), found.begin(), found.end());
+  }
+  if (problems.empty()) {
+    try {
+      check_levels_cover_max_level(*host, content_dir, problems);
+    } catch (const LoadError& e) {  // sound on their own, the scenes still failed to open together
+      problems.insert(problems.end(), e.problems().begin(), e.problems().end());
+    }
   }
   return problems;
 }

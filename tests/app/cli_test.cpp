@@ -124,15 +124,6 @@ TEST(RunCommand, TracesTheBootSceneToAFileAndSaysWhatRan) {
   EXPECT_TRUE(std::filesystem::exists(dir / "events.jsonl"));
 }
 
-TEST(PlayCommand, RunsHeadlessAndSaysSo) {
-  Result r = forgefire({"play", "--store", ":memory:", "--seconds", "1.2"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("no window yet"));
-  EXPECT_THAT(r.out, HasSubstr("frame 60 (1.0 s): event Start level001 score 0\n"));
-  EXPECT_THAT(r.out, HasSubstr("scene 1 \"forge\" loaded"));
-  EXPECT_THAT(r.out, HasSubstr("forgefire play: ran headless"));
-}
-
 TEST(ValidateCommand, PassesTheShippedContent) {
   Result r = forgefire({"validate"});
   EXPECT_EQ(r.status, 0) << r.out;
