@@ -17,14 +17,17 @@ TEST(RackChoice, PicksTheForgedGunWithAGameCoreAndTheDesignersWithout) {
     int32_t designer;
     int32_t armed;
     bool error;
+    bool short_third_list;  // GunsUI3 lacks the last gun's entry
   } cases[] = {
-      {"core, GunNum 3", true, 3, 6, 3, false},
-      {"core, GunNum 7", true, 7, 0, 7, false},
-      {"core, no GunNum", true, std::nullopt, 6, 0, false},
-      {"no core: the designer's gun, the store is not consulted", false, 5, 2, 2, false},
-      {"core, GunNum 8: outside the rack", true, 8, 2, 0, true},
-      {"core, GunNum -1", true, -1, 2, 0, true},
-      {"no core, designer 9", false, std::nullopt, 9, 0, true},
+      {"core, GunNum 3", true, 3, 6, 3, false, false},
+      {"core, GunNum 7", true, 7, 0, 7, false, false},
+      {"core, no GunNum", true, std::nullopt, 6, 0, false, false},
+      {"no core: the designer's gun, the store is not consulted", false, 5, 2, 2, false, false},
+      {"core, GunNum 8: outside the rack", true, 8, 2, 0, true, false},
+      {"core, GunNum -1", true, -1, 2, 0, true, false},
+      {"no core, designer 9", false, std::nullopt, 9, 0, true, false},
+      {"core, GunNum 7 with no third entry for it", true, 7, 0, 0, true, true},
+      {"core, GunNum 6 with the third list one short", true, 6, 0, 6, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -33,6 +36,7 @@ TEST(RackChoice, PicksTheForgedGunWithAGameCoreAndTheDesignersWithout) {
     if (c.stored) w.seed_store({{std::string(kGunNumKey), *c.stored}});
     if (c.core) w.boot();
     ShootCtrl& rack = w.rack(w.eight_guns(), c.designer);
+    if (c.short_third_list) rack.GunsUI3.pop_back();
     w.frame();
     EXPECT_EQ(rack.current_gun(), c.armed);
     ASSERT_NE(rack.gun_in_use(), nullptr);
@@ -42,7 +46,9 @@ TEST(RackChoice, PicksTheForgedGunWithAGameCoreAndTheDesignersWithout) {
       EXPECT_EQ(rack.Guns[i]->object().active_self(), chosen) << "gun " << i;
       EXPECT_EQ(rack.GunsUI[i]->active_self(), chosen) << "entry " << i;
       EXPECT_EQ(rack.GunsUI2[i]->active_self(), chosen) << "entry " << i;
-      EXPECT_EQ(rack.GunsUI3[i]->active_self(), chosen) << "entry " << i;
+      if (i < rack.GunsUI3.size()) {
+        EXPECT_EQ(rack.GunsUI3[i]->active_self(), chosen) << "entry " << i;
+      }
     }
     EXPECT_EQ(log.has(ff::LogLevel::Error, "gun 0 is armed instead"), c.error) << log.all_text();
     if (c.error) {
