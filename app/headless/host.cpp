@@ -74,6 +74,29 @@ std::filesystem::path store_path_from(const Settings& settings) {
   return configured.empty() ? default_store_path() : std::filesystem::path(configured);
 }
 
+// A store file that cannot be used must neither keep the player out of the game nor cost them
+// what the file holds. A damaged file has already been moved aside by the store, so a fresh
+// store takes its name; a file held by another running game, in a read-only folder or not ours
+// is left untouched, and the run plays on a store that ends with it. `problem` says which.
+std::unique_ptr<IntStore> open_file_store(const std::string& file, std::string& problem) {
+  try {
+    return IntStore::open(file);
+  } catch (const StoreError& e) {
+    problem = e.what();
+    if (e.kind() == StoreError::Kind::Corrupt && !e.moved_to().empty()) {
+      try {
+        auto fresh = IntStore::open(file);
+        problem += " A new, empty store was started in its place.";
+        return fresh;
+      } catch (const StoreError& again) {
+        problem += std::string(" ") + again.what();
+      }
+    }
+    problem += " The game runs without saving: progress made in this run will not be kept.";
+    return IntStore::in_memory();
+  }
+}
+
 }  // namespace
 
 std::filesystem::path user_store_path(const std::filesystem::path& content_dir) {
@@ -113,8 +136,13 @@ Host::Host(HostConfig config) : config_(std::move(config)), trace_(config_.trace
     data_folder = p.run_folder.emplace().path();
     trace_.add_substitution(data_folder.string(), "<run folder>");
   } else {
-    p.store = IntStore::open(config_.store);
-    data_folder = std::filesystem::absolute(config_.store).parent_path();
+    p.store = open_file_store(config_.store, store_problem_);
+    if (!p.store->path().empty()) {
+      data_folder = std::filesystem::absolute(config_.store).parent_path();
+    } else {  // the event log must not go where the store could not
+      data_folder = p.run_folder.emplace().path();
+      trace_.add_substitution(data_folder.string(), "<run folder>");
+    }
   }
   for (const auto& [key, value] : config_.store_values) p.store->write(key, value);
   p.analytics = std::make_unique<Analytics>(data_folder);
@@ -150,6 +178,7 @@ Host::Host(HostConfig config) : config_(std::move(config)), trace_(config_.trace
   p.analytics->set_observer([this](const ProgressionEvent& e) { trace_.progression(e); });
   p.log_sink = log().add_sink(
       [this](LogLevel level, std::string_view tag, std::string_view text) { trace_.log_line(level, tag, text); });
+  if (!store_problem_.empty()) log().warn("store", store_problem_);
 }
 
 Host::~Host() {

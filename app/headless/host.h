@@ -91,8 +91,9 @@ class FrameDriver {
 
 class Host {
  public:
-  // Builds the engine and opens the store and services. Throws StoreError (naming the file),
-  // SettingsError, LoadError (the scene catalogue) or std::runtime_error with a sentence.
+  // Builds the engine and opens the store and services. Throws SettingsError, LoadError (the
+  // scene catalogue) or std::runtime_error with a sentence; a store file that cannot be used is
+  // not an error (store_problem()).
   explicit Host(HostConfig config = {});
   ~Host();
   Host(const Host&) = delete;
@@ -103,6 +104,9 @@ class Host {
   IntStore& store();
   Trace& trace() { return trace_; }
   const HostConfig& config() const { return config_; }
+  // Why the store file could not be used, naming it (empty when it could): the run then plays on
+  // a fresh store in its place (a damaged file is moved aside) or on one that ends with the run.
+  const std::string& store_problem() const { return store_problem_; }
 
   // Opens a scene on its own, now: by any of its names or by its build index ("0" is the boot
   // scene). Throws std::invalid_argument naming the known scenes, or LoadError.
@@ -132,6 +136,7 @@ class Host {
   struct Parts;
   HostConfig config_;
   Trace trace_;
+  std::string store_problem_;
   std::unique_ptr<Parts> parts_;
   float frame_delta_;
   bool finished_ = false;

@@ -129,6 +129,10 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (trace_out) host->trace().add_listener(jsonl_writer(*trace_out));
   if (o.readable) host->trace().add_listener([&out](const TraceRecord& r) { out << readable_line(r) << "\n"; });
   if (script) host->set_script(std::move(*script));
+  if (const std::string& problem = host->store_problem(); !problem.empty()) {
+    err << "forgefire " << command << ": warning: " << problem << "\n";
+    host->trace().log_line(LogLevel::Warn, "store", problem);
+  }
 
   try {
     host->open_scene(o.scene.empty() ? "0" : o.scene);
