@@ -1,8 +1,11 @@
 #include "arena/top_down_player.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <string>
 #include "platform/math/functions.h"
 #include "tests/arena/combat_fixture.h"
+#include "tests/arena/type_checks.h"
 
 namespace game::test {
 namespace {
@@ -265,6 +268,41 @@ TEST(AvatarRetry, WithAGameCoreRetryReportsTheFailureAndReopensTheArena) {
   ASSERT_EQ(s.w.events.size(), 1u);
   EXPECT_EQ(std::get<0>(s.w.events[0]), ff::ProgressionStatus::Fail);
   EXPECT_EQ(s.w.scenes, std::vector<int>{kArenaScene});
+}
+
+TEST(AvatarLayout, TheLoadChecksNameEveryBrokenRuleOfTheAvatar) {
+  struct Case {
+    const char* what;
+    std::function<void(CombatWorld&, Avatar&)> mutate;
+    const char* expected;  // part of one problem; empty: no problem at all
+  } cases[] = {
+      {"the avatar as built", [](CombatWorld&, Avatar&) {}, ""},
+      {"a Body outside the avatar", [](CombatWorld&, Avatar& a) { a.body->set_parent(nullptr); },
+       "Body: The avatar's Body must be a child"},
+      {"a Body without its collider", [](CombatWorld& w, Avatar& a) { a.player->Body = w.make("Bare", a.root); },
+       "Body: The avatar's Body needs the collider"},
+      {"no Body", [](CombatWorld&, Avatar& a) { a.player->Body = nullptr; }, "Body: The avatar needs its Body"},
+      {"an animator without Dead", [](CombatWorld&, Avatar& a) { a.animator->parameters.pop_back(); },
+       "animator: The avatar's animator has no parameter \"Dead\""},
+      {"Run as a trigger",
+       [](CombatWorld&, Avatar& a) { a.animator->parameters[0].kind = ff::AnimatorParameterKind::Trigger; },
+       "animator: The avatar's animator parameter \"Run\" must be a"},
+      {"no health to start with", [](CombatWorld&, Avatar& a) { a.player->Fill = 0; }, "Fill: The avatar's start health"},
+      {"no fail screen", [](CombatWorld&, Avatar& a) { a.player->FailScreen = nullptr; }, "FailScreen:"},
+      {"no in-play interface", [](CombatWorld&, Avatar& a) { a.player->GameCanavs = nullptr; }, "GameCanavs:"},
+      {"no joystick", [](CombatWorld&, Avatar& a) { a.player->joystick = nullptr; }, "joystick:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CombatWorld w;
+    Avatar a = w.avatar();
+    c.mutate(w, a);
+    const std::string found = type_check_text(*a.player);
+    if (std::string(c.expected).empty())
+      EXPECT_EQ(found, "");
+    else
+      EXPECT_NE(found.find(c.expected), std::string::npos) << found;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/fx/camera.h"
 #include "platform/math/functions.h"
 #include "tests/arena/arena_fixture.h"
+#include "tests/arena/type_checks.h"
 
 namespace game::test {
 namespace {
@@ -111,9 +112,7 @@ TEST(CameraDepth, LoadChecksRefuseUnknownFlagsAndAMissingCamera) {
     if (c.camera) o.add_component<ff::Camera>();
     CameraDepthTextureMode& m = o.add_component<CameraDepthTextureMode>();
     m.set_depth_texture_mode(c.flags);
-    std::string found;
-    ff::Validation v([&found](const std::string& place, const std::string& msg) { found += place + ": " + msg + "\n"; });
-    CameraDepthTextureMode::static_type().validate(m, v);
+    const std::string found = type_check_text(m);
     EXPECT_NE(found.find(c.expected), std::string::npos) << found;
   }
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include "tests/arena/arena_fixture.h"
+#include "tests/arena/type_checks.h"
 
 namespace game::test {
 namespace {
@@ -107,9 +108,7 @@ TEST(TutorialPrompt, ANextInsideThePromptIsALoadError) {
   ff::SceneObject& o = w.make("Prompt");
   Tut& t = o.add_component<Tut>();
   t.Next = w.make("Inner", &o);
-  std::string found;
-  ff::Validation v([&found](const std::string& place, const std::string& m) { found += place + ": " + m; });
-  Tut::static_type().validate(t, v);
+  const std::string found = type_check_text(t);
   EXPECT_NE(found.find("Next: The next prompt must not lie inside"), std::string::npos) << found;
 }
 

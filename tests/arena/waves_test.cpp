@@ -7,6 +7,7 @@
 #include "arena/enemy_set.h"
 #include "core/game_core.h"
 #include "tests/arena/arena_fixture.h"
+#include "tests/arena/type_checks.h"
 
 namespace game::test {
 namespace {
@@ -236,26 +237,6 @@ TEST(LevelOutcome, NextCompletesTheLevelThroughTheGameCoreOnlyWhenThereIsOne) {
 
 // --- load checks of the layout the code relies on ---
 
-std::vector<std::string> problems(const ff::Component& c) {
-  std::vector<std::string> out;
-  ff::Validation v([&out](const std::string& place, const std::string& message) { out.push_back(place + ": " + message); });
-  if (c.type().validate) c.type().validate(c, v);
-  return out;
-}
-std::vector<std::string> problems_below(const ff::SceneObject& o) {
-  std::vector<std::string> out;
-  for (const auto& c : o.components())
-    for (auto& p : problems(*c)) out.push_back(c->type().name + "/" + p);
-  for (size_t i = 0; i < o.child_count(); ++i)
-    for (auto& p : problems_below(o.child(i))) out.push_back(p);
-  return out;
-}
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (const auto& p : v) s += p + "\n";
-  return s;
-}
-
 TEST(LevelLayout, TheLoadChecksNameEveryBrokenRuleOfTheLayout) {
   struct Case {
     const char* what;
@@ -296,14 +277,14 @@ TEST(LevelLayout, TheLoadChecksNameEveryBrokenRuleOfTheLayout) {
     Fight f = w.fight();
     Level l = w.level(f, {{1, 2}, {1}}, {2});
     c.mutate(w, l);
-    std::vector<std::string> found = problems_below(*l.top);
+    std::vector<std::string> found = type_check_below(*l.top);
     if (std::string(c.expected).empty()) {
-      EXPECT_TRUE(found.empty()) << joined(found);
+      EXPECT_TRUE(found.empty()) << joined_lines(found);
       continue;
     }
     bool hit = false;
     for (const auto& p : found) hit = hit || p.find(c.expected) != std::string::npos;
-    EXPECT_TRUE(hit) << "expected \"" << c.expected << "\" among:\n" << joined(found);
+    EXPECT_TRUE(hit) << "expected \"" << c.expected << "\" among:\n" << joined_lines(found);
   }
 }
 

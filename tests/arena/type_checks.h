@@ -1,0 +1,40 @@
+// A component's own load-time rule (its type's validate), run on objects built in code, so the
+// rules can be probed one break at a time without writing scene files.
+//
+//   EXPECT_NE(type_check_text(prompt).find("Next: ..."), std::string::npos);
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/core/component.h"
+#include "platform/core/reflection.h"
+#include "platform/core/scene_object.h"
+
+namespace game::test {
+
+// Every problem the component's rule reports, as "place: message".
+inline std::vector<std::string> type_check(const ff::Component& c) {
+  std::vector<std::string> out;
+  ff::Validation v([&out](const std::string& place, const std::string& message) { out.push_back(place + ": " + message); });
+  if (c.type().validate) c.type().validate(c, v);
+  return out;
+}
+
+// The problems of every component at and below `o`, each as "Type/place: message".
+inline std::vector<std::string> type_check_below(const ff::SceneObject& o) {
+  std::vector<std::string> out;
+  for (const auto& c : o.components())
+    for (auto& p : type_check(*c)) out.push_back(c->type().name + "/" + p);
+  for (size_t i = 0; i < o.child_count(); ++i)
+    for (auto& p : type_check_below(o.child(i))) out.push_back(p);
+  return out;
+}
+
+inline std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+inline std::string type_check_text(const ff::Component& c) { return joined_lines(type_check(c)); }
+
+}  // namespace game::test
