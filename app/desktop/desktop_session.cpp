@@ -1,0 +1,262 @@
+#include "app/desktop/desktop_session.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include "app/desktop/gui_window.h"
+#include "app/desktop/input_bridge.h"
+#include "app/desktop/inspector.h"
+#include "app/desktop/scene_frame.h"
+#include "app/desktop/scene_renderer.h"
+#include "app/desktop/screenshot.h"
+#include "app/desktop/session_recorder.h"
+#include "app/desktop/ui_frame.h"
+#include "app/desktop/ui_painter.h"
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/input/input.h"
+#include "platform/services/log.h"
+#include "platform/services/settings.h"
+
+namespace ff::desktop {
+
+namespace {
+
+// A wall-clock frame longer than this (a stall, a breakpoint) counts as this long, so the game
+// never leaps ahead.
+constexpr float kLongestFrame = 0.1f;
+
+// F2..F5 open these scenes (the forge, the arena, the range, the controller playground).
+constexpr const char* kSceneKeys[] = {"forge", "arena", "range", "playground"};
+
+}  // namespace
+
+DesktopSession::DesktopSession(const app::RunOptions& options, const app::WindowOptions& window, std::ostream& out,
+                               std::ostream& err)
+    : options_(options), window_options_(window), out_(out), err_(err), log_to_stderr_(log().stderr_enabled()) {
+  // Log lines reach the terminal through the trace below; printing them raw as well would say
+  // everything twice.
+  log().set_stderr_enabled(false);
+  app::HostConfig config = app::host_config(options_);  // std::invalid_argument for a bad --set
+  window_ = std::make_unique<GuiWindow>("Forgefire", options_.screen_width, options_.screen_height);
+  renderer_ = std::make_unique<SceneRenderer>();
+  inspector_ = std::make_unique<Inspector>();
+  inspector_->shown = window_options_.inspector;
+  bridge_ = std::make_unique<InputBridge>();
+  window_->size(width_, height_);
+  config.screen_width = width_;
+  config.screen_height = height_;
+  host_ = std::make_unique<app::Host>(std::move(config));
+  for (const std::string& w : options_.watches) host_->add_watch(w);
+
+  if (!options_.trace.empty() && options_.trace != "-") {
+    trace_file_.open(options_.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_file_) throw std::runtime_error("cannot write the trace to " + options_.trace);
+    host_->trace().add_listener(app::jsonl_writer(trace_file_));
+  } else if (options_.trace == "-") {
+    host_->trace().add_listener(app::jsonl_writer(out_));
+  } else {
+    host_->trace().add_listener([this](const app::TraceRecord& r) { out_ << app::readable_line(r) << "\n"; });
+  }
+
+  if (!window_options_.after_scene.empty()) {
+    const SceneEntry* entry = host_->engine().find_scene(window_options_.after_scene);
+    if (!entry) throw std::invalid_argument("--after-scene: there is no scene \"" + window_options_.after_scene + "\"");
+    after_scene_name_ = entry->names.front();
+  }
+  if (!window_options_.record.empty()) {
+    record_file_.open(window_options_.record, std::ios::binary | std::ios::trunc);
+    if (!record_file_) throw std::runtime_error("cannot write the recording to " + window_options_.record);
+    recorder_ = std::make_unique<SessionRecorder>(
+        record_file_, RecordingStart{options_.seed, options_.platform, width_, height_, options_.scene, host_->frame_delta()});
+  }
+
+  host_->open_scene(options_.scene.empty() ? "0" : options_.scene);
+  if (after_scene_name_.empty() || host_->engine().scene_name() == after_scene_name_) count_from_ = host_->time();
+  last_counter_ = SDL_GetPerformanceCounter();
+}
+
+DesktopSession::~DesktopSession() {
+  // The host goes first: its engine's objects may still be referenced by nothing here, but the
+  // window and its context must outlive the renderer.
+  host_.reset();
+  renderer_.reset();
+  log().set_stderr_enabled(log_to_stderr_);
+}
+
+int DesktopSession::run() {
+  while (step()) {
+  }
+  return status_;
+}
+
+void DesktopSession::finish(int status) {
+  if (done_) return;
+  done_ = true;
+  status_ = status;
+  host_->finish();
+}
+
+float DesktopSession::next_delta() {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double seconds = static_cast<double>(now - last_counter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  last_counter_ = now;
+  last_frame_seconds_ = static_cast<float>(seconds);
+  if (window_options_.fixed_dt) return options_.dt;
+  return std::clamp(static_cast<float>(seconds), 0.001f, kLongestFrame);
+}
+
+void DesktopSession::read_events(std::vector<InputEvent>& events) {
+  const bool phone = is_phone(host_->input().platform());
+  const ImGuiIO& io = ImGui::GetIO();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_QUIT) {
+      finish(window_options_.screenshot.empty() ? 0 : 1);
+      if (!window_options_.screenshot.empty())
+        err_ << "forgefire play: the window was closed before the screenshot was taken\n";
+      return;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      window_->size(width_, height_);
+      events.push_back(InputEvent::screen_size(width_, height_));
+      continue;
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_F1 || k == SDLK_TAB || (k == SDLK_ESCAPE && inspector_->shown)) {
+        inspector_->shown = k == SDLK_ESCAPE ? false : !inspector_->shown;
+        continue;
+      }
+      if (k >= SDLK_F2 && k <= SDLK_F5) {
+        const char* scene = kSceneKeys[k - SDLK_F2];
+        host_->engine().open_scene(std::string_view(scene));
+        if (recorder_) recorder_->note(host_->next_frame(), std::string("the window opened the scene ") + scene);
+        continue;
+      }
+    }
+    if (e.type == SDL_KEYUP && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_TAB ||
+                                (e.key.keysym.sym >= SDLK_F2 && e.key.keysym.sym <= SDLK_F5)))
+      continue;
+    // What the inspector's windows are over belongs to them, not to the game.
+    const bool mouse = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEWHEEL;
+    const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT;
+    if (inspector_->shown && ((mouse && io.WantCaptureMouse) || (keyboard && io.WantCaptureKeyboard))) continue;
+    for (InputEvent& ie : bridge_->translate(e, width_, height_, phone)) events.push_back(std::move(ie));
+  }
+}
+
+void DesktopSession::draw_and_capture() {
+  Engine& engine = host_->engine();
+  const Vec2 screen{static_cast<float>(width_), static_cast<float>(height_)};
+  const SceneFrame frame = collect_scene(engine, screen);
+  const std::vector<UiItem> ui = collect_ui(engine, screen);
+  renderer_->draw(frame, width_, height_);
+
+  window_->begin_gui_frame();
+  paint_labels(frame.labels, screen, window_->game_font());
+  paint_ui(ui, screen, window_->game_font());
+  if (inspector_->shown) {
+    FrameStats stats;
+    stats.frame_seconds = last_frame_seconds_;
+    stats.shapes = frame.solid.size() + frame.see_through.size();
+    stats.particles = frame.quads.size() / 6;
+    stats.ui_items = ui.size();
+    const std::string open = inspector_->draw(engine, stats);
+    if (!open.empty()) {
+      engine.open_scene(std::string_view(open));
+      if (recorder_) recorder_->note(host_->next_frame(), "the inspector opened the scene " + open);
+    }
+  }
+  window_->end_gui_frame();
+
+  if (!window_options_.screenshot.empty() && count_from_ &&
+      host_->time() - *count_from_ >= window_options_.screenshot_after - 1e-9) {
+    write_png(window_options_.screenshot, width_, height_, read_pixels(width_, height_));
+    out_ << "forgefire play: wrote the screenshot " << window_options_.screenshot << " (" << width_ << "x" << height_
+         << ", scene \"" << engine.scene_name() << "\", " << app::trace_time(host_->time()) << " s)\n";
+    finish(0);
+  }
+}
+
+bool DesktopSession::step() {
+  if (done_) return false;
+  if (before_pass) before_pass(*this);
+  std::vector<InputEvent> events;
+  read_events(events);
+  if (done_) return false;
+
+  const float dt = next_delta();
+  host_->set_frame_delta(dt);
+  if (recorder_) recorder_->frame(host_->next_frame(), dt, events);
+  for (InputEvent& e : events) host_->input().push(std::move(e));
+  try {
+    host_->run_frame();
+  } catch (const std::exception& e) {
+    err_ << "forgefire play: " << e.what() << "\n";
+    finish(1);
+    return false;
+  }
+  if (!count_from_ && host_->engine().scene_name() == after_scene_name_) count_from_ = host_->time();
+
+  try {
+    draw_and_capture();
+  } catch (const std::exception& e) {
+    err_ << "forgefire play: " << e.what() << "\n";
+    finish(1);
+    return false;
+  }
+  if (done_) return false;
+  window_->present();
+
+  const bool frames_done = options_.frames && host_->engine().frame_count() >= *options_.frames;
+  const bool seconds_done = options_.seconds && host_->time() >= *options_.seconds - 1e-9;
+  if (frames_done || seconds_done) {
+    if (!window_options_.screenshot.empty()) {
+      err_ << "forgefire play: the run ended before the screenshot was due"
+           << (after_scene_name_.empty() || count_from_ ? "" : " (the scene \"" + after_scene_name_ + "\" never opened)")
+           << "\n";
+      finish(1);
+    } else {
+      finish(0);
+    }
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+int report(std::ostream& err, const std::exception& e) {
+  if (auto* load = dynamic_cast<const LoadError*>(&e)) {
+    for (const LoadProblem& p : load->problems()) err << p.to_string() << "\n";
+  } else if (auto* settings = dynamic_cast<const SettingsError*>(&e)) {
+    for (const std::string& p : settings->problems()) err << p << "\n";
+  } else {
+    err << "forgefire play: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::optional<int> window_play(const app::RunOptions& options, const app::WindowOptions& window, std::ostream& out,
+                               std::ostream& err) {
+  std::unique_ptr<DesktopSession> session;
+  try {
+    session = std::make_unique<DesktopSession>(options, window, out, err);
+  } catch (const NoDisplay& e) {
+    out << "forgefire play: no window (" << e.what() << ")\n";
+    return std::nullopt;
+  } catch (const std::invalid_argument& e) {
+    err << "forgefire play: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    return report(err, e);
+  }
+  return session->run();
+}
+
+}  // namespace ff::desktop

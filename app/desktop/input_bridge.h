@@ -1,0 +1,41 @@
+// Window input into the game's raw input events (platform/input/input.h).
+//
+// Desktop platform: the mouse is the desktop pointer (buttons 0 primary, 1 secondary, 2
+// middle; movement also feeds "Mouse X"/"Mouse Y"), keys go by their lower-case names.
+// Phone platform: SDL touch events become touches (fingers numbered 0..9 in the order they
+// came down), and the mouse's primary button acts as touch 0 so the touch paths can be tried
+// on a desktop; the mouse is then never also a mouse.
+//
+// Pitfalls:
+//  - SDL makes mouse events out of touches (and touches out of the mouse) by itself; those
+//    copies are skipped, so one finger never counts twice.
+//  - Window pixels count from the top-left, the game's from the bottom-left: y is flipped
+//    against the current window height.
+//  - Keys the game has no name for are skipped here rather than left for the input service to
+//    warn about on every press.
+#pragma once
+#include <SDL.h>
+#include <array>
+#include <cstdint>
+#include <vector>
+#include "platform/input/input.h"
+
+namespace ff::desktop {
+
+class InputBridge {
+ public:
+  // The game's name of an SDL key ("a", "space", "left ctrl"), or empty when it has none.
+  static std::string key_name(SDL_Keycode key);
+
+  // The raw events that `event` stands for, given the window's size in pixels and whether the
+  // game runs as a phone. Empty for events that are not game input.
+  std::vector<InputEvent> translate(const SDL_Event& event, int width, int height, bool phone);
+
+ private:
+  int finger_slot(SDL_FingerID finger, bool allocate);
+  std::array<SDL_FingerID, kMaxTouches> fingers_{};
+  std::array<bool, kMaxTouches> finger_used_{};
+  bool mouse_touch_ = false;  // the mouse is down as touch 0 (phone platform)
+};
+
+}  // namespace ff::desktop
