@@ -7,8 +7,8 @@ namespace {
 
 // Fat bounds: grown by a fixed margin plus twice the last motion in its direction, so a
 // collider walking at a steady pace re-inserts itself every few steps, not every step.
-constexpr btScalar kFatMargin = 0.1f;
-constexpr btScalar kMotionLookahead = 2.0f;
+constexpr btScalar kFatMargin = 0.3f;
+constexpr btScalar kMotionLookahead = 4.0f;
 
 // The pair cache must not filter again: pairs reach it only through pair_wanted().
 struct AcceptEveryPair final : btOverlapFilterCallback {
@@ -170,6 +170,10 @@ void LayeredBroadphase::find_partners(Proxy& p) {
     Collect(LayeredBroadphase& bp, Proxy& self) : broadphase(bp), me(self) {}
     void Process(const btDbvtNode* leaf) override {
       Proxy& other = *static_cast<Proxy*>(leaf->data);
+      // Most of what a re-inserted proxy finds it already had: its own short list answers
+      // that without a lookup in the pair table.
+      for (const Partner& known : me.partners)
+        if (known.other == &other) return;
       if (broadphase.pair_wanted(me, other)) broadphase.add_pair(me, other);
     }
     LayeredBroadphase& broadphase;
@@ -220,20 +224,26 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     }
   }
   for (Proxy* p : queued_) find_partners(*p);
+  std::array<int, 32 * kProxyKinds> moved{};
   for (Proxy* p : queued_) {
     p->queued = false;
-    btDbvt& tree = trees_[p->tree];
-    int& inserted = inserted_since_rebuild_[p->tree];
+    ++moved[p->tree];
+  }
+  queued_.clear();
+  for (size_t t = 0; t < trees_.size(); ++t) {
+    if (moved[t] == 0) continue;
+    btDbvt& tree = trees_[t];
+    int& inserted = inserted_since_rebuild_[t];
     // Leaves inserted one by one make a poor tree; after a batch (a scene load) rebuild it
-    // whole, which pays for itself in every ray and query that follows.
+    // whole, which pays for itself in every ray and query that follows. Otherwise a few
+    // re-insertions a step keep it in shape (each one walks the tree, so not one per mover).
     if (inserted > 0 && tree.m_leaves >= 64 && inserted * 8 >= tree.m_leaves) {
       tree.optimizeTopDown();
       inserted = 0;
     } else {
-      tree.optimizeIncremental(1);
+      tree.optimizeIncremental(1 + moved[t] / 64);
     }
   }
-  queued_.clear();
 }
 
 void LayeredBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,

@@ -82,6 +82,7 @@ btTransform physics_detail::ColliderRecord::collider_transform() const {
 PhysicsWorld::Impl::Impl() {
   layer_masks.fill(kAllLayers);
   broadphase.set_listener(this);
+  dispatcher.setNearCallback(&Impl::near_callback);
   world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
   world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
   world->setGravity(btVector3(0, -9.81f, 0));

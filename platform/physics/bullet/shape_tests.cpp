@@ -1,12 +1,19 @@
-// Exact point and ray tests against our three shapes, in the shape's own frame.
+// Exact point, ray and overlap tests against our three shapes, in the shape's own frame.
 //
 // The library's ray test runs an iterative convex cast: against a box it lands a few
 // hundredths of a unit off the true face, by an amount that depends on the order the
 // candidates are visited in, and it misses any shape that contains the ray's origin. For a
 // box, a sphere and a capsule the exact answer is a few lines of algebra and cheaper than the
 // iteration, so rays are tested here; the library still finds the candidates.
+//
+// Trigger contact is a yes/no question about this step's poses, so it is answered here too:
+// spheres and capsules are points within a radius of a segment (plain algebra), a sphere
+// against a box is a point distance, and what is left (box against box or capsule) goes to
+// the library's distance routine with the box's rounding margin taken off, so a box is its
+// true box. None of it keeps state between steps.
 #include <algorithm>
 #include <cmath>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include "platform/physics/bullet/bullet_convert.h"
 #include "platform/physics/bullet/world_internal.h"
 
@@ -82,7 +89,78 @@ bool ray_capsule(const btVector3& o, const btVector3& d, btScalar r, btScalar h,
   return hit;
 }
 
+// A sphere or a capsule: every point within `radius` of the segment from `p` to `q`.
+struct Round {
+  btVector3 p, q;
+  btScalar radius;
+};
+
+Round round_of(const ColliderRecord& r) {
+  const btTransform& t = r.object->getWorldTransform();
+  const btVector3 half = t.getBasis().getColumn(1) * r.half_segment;  // zero for a sphere
+  return {t.getOrigin() - half, t.getOrigin() + half, r.radius};
+}
+
+// Squared distance between the segments p1-q1 and p2-q2 (either may be a single point).
+btScalar segment_distance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+  const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+  btScalar s = 0, t = 0;
+  if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
+  if (a <= SIMD_EPSILON) {
+    t = std::clamp(f / e, btScalar(0), btScalar(1));
+  } else {
+    const btScalar c = d1.dot(r);
+    if (e <= SIMD_EPSILON) {
+      s = std::clamp(-c / a, btScalar(0), btScalar(1));
+    } else {
+      const btScalar b = d1.dot(d2), denom = a * e - b * b;
+      s = denom > SIMD_EPSILON ? std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1)) : 0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, btScalar(0), btScalar(1));
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+      }
+    }
+  }
+  return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
+}
+
+// Box against box or capsule, by the library's distance routine on the shapes' cores.
+bool cores_touch(const ColliderRecord& a, const ColliderRecord& b) {
+  // The library's box is a smaller box rounded by its margin; with no margin it is the box.
+  btBoxShape box_a(to_bt(a.half_extents)), box_b(to_bt(b.half_extents));
+  box_a.setMargin(0);
+  box_b.setMargin(0);
+  const btConvexShape* sa = a.shape_desc.kind == ShapeKind::Box ? &box_a : a.shape.get();
+  const btConvexShape* sb = b.shape_desc.kind == ShapeKind::Box ? &box_b : b.shape.get();
+  const btTransform& ta = a.object->getWorldTransform();
+  const btTransform& tb = b.object->getWorldTransform();
+  btGjkEpaSolver2::sResults result;
+  // Apart: the cores' gap less the radii the routine leaves out (a capsule's radius).
+  if (btGjkEpaSolver2::Distance(sa, ta, sb, tb, tb.getOrigin() - ta.getOrigin(), result))
+    return result.distance - sa->getMargin() - sb->getMargin() <= 0;
+  return true;  // the cores overlap, or meet so exactly that the routine cannot part them
+}
+
 }  // namespace
+
+bool shapes_touch(const ColliderRecord& a, const ColliderRecord& b) {
+  const bool a_box = a.shape_desc.kind == ShapeKind::Box, b_box = b.shape_desc.kind == ShapeKind::Box;
+  if (!a_box && !b_box) {
+    const Round ra = round_of(a), rb = round_of(b);
+    const btScalar reach = ra.radius + rb.radius;
+    return segment_distance2(ra.p, ra.q, rb.p, rb.q) <= reach * reach;
+  }
+  if (a_box && b.shape_desc.kind == ShapeKind::Sphere)
+    return distance_to(a, to_ff(b.object->getWorldTransform().getOrigin())) <= b.radius;
+  if (b_box && a.shape_desc.kind == ShapeKind::Sphere)
+    return distance_to(b, to_ff(a.object->getWorldTransform().getOrigin())) <= a.radius;
+  return cores_touch(a, b);
+}
 
 float distance_to(const ColliderRecord& r, Vec3 point) {
   const btVector3 q = r.object->getWorldTransform().invXform(to_bt(point));

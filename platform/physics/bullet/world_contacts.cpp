@@ -1,15 +1,19 @@
 // Contact rules of the 3D world: which pairs give trigger begin/end and collision begin.
 //
-// After each step the library has refreshed the contact manifolds of every pair in which
-// something moved. Each pair keeps one "touching" bit; a pass over the pairs compares it with
-// what the manifolds say now and queues an event only where it changed. Pairs in which neither
-// side moved are skipped (their manifolds and their bit are as they were), so a still crowd
-// inside a trigger costs a flag test per pair.
-// Pitfalls: the broadphase pairs colliders whose bounds overlap; that is not contact. A trigger
-// begin needs a manifold point at or below zero distance, so a sphere near a box corner whose
-// bounds overlap but whose shapes do not stays silent. And a manifold keeps stale points that
-// still read as overlapping after the shapes have passed through each other, so trigger pairs
-// have their manifolds cleared once read.
+// Each pair keeps one "touching" bit; a pass over the pairs after the step compares it with
+// what is true now and queues an event only where it changed. Pairs in which neither side
+// moved are skipped (their bit is as it was), so a still crowd inside a trigger costs a flag
+// test per pair.
+//  - Solid pairs: the library refreshes their contact manifolds in the step; touching means a
+//    manifold point within a hair of zero distance.
+//  - Trigger pairs: the library never builds manifolds for them (near_callback skips them).
+//    Touching is an exact overlap test of the two shapes at this step's poses
+//    (shapes_touch), which costs no memory per pair and keeps nothing stale: a persistent
+//    manifold kept old points that still read as overlapping after the shapes had passed
+//    through each other, and cost a few hundred bytes per pair that a crowd walking through
+//    trigger zones touched every step.
+// Pitfall: the broadphase pairs colliders whose bounds overlap; that is not contact. A sphere
+// near a box corner whose bounds overlap but whose shapes do not stays silent.
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include "platform/physics/bullet/bullet_convert.h"
 #include "platform/physics/bullet/world_internal.h"
@@ -28,7 +32,17 @@ constexpr float kSolidTouchSlop = 0.01f;
 
 const btCollisionObject* client(const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); }
 
+bool is_trigger_proxy(const btBroadphaseProxy* p) {
+  return physics_detail::kind_is_trigger(static_cast<const physics_detail::Proxy*>(p)->tag->kind);
+}
+
 }  // namespace
+
+void PhysicsWorld::Impl::near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                       const btDispatcherInfo& info) {
+  if (is_trigger_proxy(pair.m_pProxy0) || is_trigger_proxy(pair.m_pProxy1)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
 
 void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const ColliderRecord& b) {
   ContactEvent e;
@@ -58,25 +72,22 @@ void PhysicsWorld::Impl::update_contacts() {
     const ColliderRecord& a = record_of(o0);
     const ColliderRecord& b = record_of(o1);
     const bool trigger_pair = a.trigger || b.trigger;
-    const float tolerance = trigger_pair ? 0.0f : kSolidTouchSlop;
 
     bool touching = false;
-    if (pair.m_algorithm) {
+    if (trigger_pair) {
+      touching = physics_detail::shapes_touch(a, b);
+    } else if (pair.m_algorithm) {
       manifold_scratch.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifold_scratch);
       for (int m = 0; m < manifold_scratch.size() && !touching; ++m) {
         const btPersistentManifold* manifold = manifold_scratch[m];
         for (int c = 0; c < manifold->getNumContacts(); ++c)
-          if (manifold->getContactPoint(c).getDistance() <= tolerance) {
+          if (manifold->getContactPoint(c).getDistance() <= kSolidTouchSlop) {
             touching = true;
             break;
           }
       }
     }
-    // A persistent manifold keeps old points, refreshed along their old normals, long after
-    // the shapes parted; triggers need the truth of this step only, so start them afresh.
-    if (trigger_pair)
-      for (int m = 0; m < manifold_scratch.size(); ++m) manifold_scratch[m]->clearManifold();
     const bool was = pair.m_internalTmpValue & kPairTouching;
     if (touching == was) continue;
     pair.m_internalTmpValue = touching ? (pair.m_internalTmpValue | kPairTouching) : (pair.m_internalTmpValue & ~kPairTouching);
@@ -100,7 +111,7 @@ void PhysicsWorld::Impl::update_contacts() {
       const float flip = manifold->getBody0() == o0 ? 1.0f : -1.0f;
       for (int c = 0; c < manifold->getNumContacts(); ++c) {
         const btManifoldPoint& pt = manifold->getContactPoint(c);
-        if (pt.getDistance() > tolerance) continue;
+        if (pt.getDistance() > kSolidTouchSlop) continue;
         ContactPoint cp;
         cp.point = to_ff((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
         cp.normal = to_ff(pt.m_normalWorldOnB) * flip;

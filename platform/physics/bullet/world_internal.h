@@ -51,6 +51,8 @@ float distance_to(const ColliderRecord& r, Vec3 point);
 // there; t is 0 (normal undefined) when the origin is inside.
 bool ray_test(const ColliderRecord& r, const btVector3& origin, const btVector3& dir, btScalar max_t, btScalar& t,
               btVector3& normal);
+// Whether the two shapes overlap or touch at their current poses.
+bool shapes_touch(const ColliderRecord& a, const ColliderRecord& b);
 
 }  // namespace ff::physics_detail
 
@@ -76,6 +78,8 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void remove_from_broadphase(physics_detail::ColliderRecord& r);
 
   // world_contacts.cpp
+  // The library's narrowphase, run for solid pairs only (triggers are tested exactly).
+  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
   void pair_dropping(btBroadphasePair& pair) override;
   void update_contacts();
   void emit(ContactKind kind, const physics_detail::ColliderRecord& a, const physics_detail::ColliderRecord& b);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/physics/physics_world.h"
 #include "tests/platform/physics/world_test_support.h"
 
@@ -8,6 +11,7 @@ namespace {
 
 using test::as_trigger;
 using test::box_at;
+using test::capsule_at;
 using test::count_events;
 using test::move_to;
 using test::sphere_at;
@@ -86,6 +90,50 @@ TEST(WorldTriggers, OverlappingBoundsWithoutContactStaySilent) {
   move_to(w, ball, {0.9f + 0.5f, 0, 0});  // now really touching a face
   w.step(kDt);
   EXPECT_EQ(count_events(w, ContactKind::TriggerBegin, box, ball), 1);
+}
+
+// Contact is decided on the shapes themselves, for every pairing of shapes: a hundredth of a
+// unit apart is silent, a hundredth into each other begins. The cases put the closest points
+// on faces, rounded ends, edges and corners, where a rounded or bounds-only test goes wrong.
+TEST(WorldTriggers, ContactIsExactForEveryPairOfShapes) {
+  const Quat lying_x = Quat::from_euler({0, 0, 90}), lying_z = Quat::from_euler({90, 0, 0});
+  const Quat turned = Quat::from_euler({0, 45, 0});
+  struct Case {
+    const char* name;
+    ColliderDesc trigger;
+    ColliderDesc other;     // placed at `at(gap)`
+    Vec3 (*at)(float gap);  // where `other` is when the shapes are `gap` apart
+    Quat other_rotation;
+  };
+  const Case cases[] = {
+      {"sphere, sphere", sphere_at({}, 0.5f, Motion::Static), sphere_at({}),
+       [](float g) { return Vec3{1 + g, 0, 0}; }, {}},
+      {"sphere, capsule's rounded end", sphere_at({}, 0.5f, Motion::Static), capsule_at({}, 0.5f, 2),
+       [](float g) { return Vec3{1.5f + g, 0, 0}; }, lying_x},
+      {"capsule, crossing capsule", capsule_at({}, 0.5f, 2, Motion::Static), capsule_at({}, 0.5f, 2),
+       [](float g) { return Vec3{1 + g, 0, 0}; }, lying_z},
+      {"box corner, sphere", box_at({}), sphere_at({}),
+       [](float g) { return Vec3{0.5f, 0.5f, 0.5f} + Vec3{1, 1, 1} * ((0.5f + g) / std::sqrt(3.0f)); }, {}},
+      {"box edge, capsule's side", box_at({}), capsule_at({}, 0.5f, 2),
+       [](float g) { return Vec3{0.5f, 0.5f, 0} + Vec3{1, 1, 0} * ((0.5f + g) / std::sqrt(2.0f)); }, lying_z},
+      {"box face, turned box's edge", box_at({}), box_at({}, {1, 1, 1}, Motion::Kinematic),
+       [](float g) { return Vec3{0.5f + std::sqrt(0.5f) + g, 0, 0}; }, turned},
+      {"box corner, box corner", box_at({}), box_at({}, {1, 1, 1}, Motion::Kinematic),
+       [](float g) { return Vec3{1, 1, 1} * (1 + g / std::sqrt(3.0f)); }, {}},
+  };
+  for (const Case& c : cases)
+    for (float gap : {0.01f, -0.01f}) {
+      SCOPED_TRACE(std::string(c.name) + (gap > 0 ? ", apart" : ", overlapping"));
+      PhysicsWorld w;
+      ColliderHandle trigger = w.create(as_trigger(c.trigger));
+      ColliderDesc other = c.other;
+      other.pose.position = c.at(gap);
+      other.pose.rotation = c.other_rotation;
+      ColliderHandle mover = w.create(other);
+      w.step(kDt);
+      EXPECT_EQ(w.stats().pairs, 1u);  // the bounds overlap either way
+      EXPECT_EQ(count_events(w, ContactKind::TriggerBegin, trigger, mover), gap > 0 ? 0 : 1);
+    }
 }
 
 TEST(WorldTriggers, ACrowdStandingStillInATriggerGetsExactlyOneBeginEach) {
