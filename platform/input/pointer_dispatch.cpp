@@ -73,7 +73,9 @@ PointerRoute PointerDispatch::dispatch(const InputSnapshot& input, const Pointer
   };
   call(r.first);
   call(r.second);
-  if (tracking) *tracking = flag;
+  // The touch path owns no flag: a handler that sets the owner's flag itself (a press that
+  // starts firing) keeps what it set.
+  if (tracking && !input.is_phone()) *tracking = flag;
   return r;
 }
 

@@ -78,8 +78,8 @@ class PointerDispatch {
   // required for MouseRules::Tracked (ContractError when null) and ignored otherwise.
   PointerRoute route(const InputSnapshot& input, bool* tracking = nullptr) const;
 
-  // route() and then the handlers, in order; *tracking takes its new value after the handlers
-  // ran. Returns the route taken.
+  // route() and then the handlers, in order; on the mouse path *tracking takes its new value
+  // after the handlers ran (the touch path leaves it to them). Returns the route taken.
   PointerRoute dispatch(const InputSnapshot& input, const PointerHandlers& handlers, bool* tracking = nullptr) const;
 
  private:

@@ -121,5 +121,17 @@ TEST(PointerDispatch, TheFlagChangesAfterTheDownHandlerRan) {
   EXPECT_TRUE(tracking);
 }
 
+TEST(PointerDispatch, OnPhonesTheOwnersFlagIsLeftToItsHandlers) {
+  Input input;
+  input.set_platform(Platform::Android);
+  input.push(touch(0, TouchPhase::Began));
+  input.begin_frame(1);
+  bool tracking = false;
+  PointerHandlers h;
+  h.down = [&](Vec3) { tracking = true; };
+  PointerDispatch({MR::Tracked}).dispatch(input.snapshot(), h, &tracking);
+  EXPECT_TRUE(tracking) << "the handler's own write stands";
+}
+
 }  // namespace
 }  // namespace ff
