@@ -77,6 +77,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->m_aabbMax = aabb_max;
   p->tag = static_cast<const BodyTag*>(object->getUserPointer());
   p->tree = static_cast<uint16_t>(tree_index(*p->tag));
+  p->kind = p->tag->kind;
   btDbvtVolume fat = btDbvtVolume::FromMM(aabb_min, aabb_max);
   fat.Expand(btVector3(kFatMargin, kFatMargin, kFatMargin));
   p->leaf = trees_[p->tree].insert(fat, p);

@@ -55,6 +55,8 @@ struct Proxy : btBroadphaseProxy {
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint16_t tree = 0;
+  ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here: the per-pair passes read it
+  bool awake = false;             // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;            // in the list of proxies to re-pair at the next step
   uint32_t all_index = 0;         // slot in the broadphase's list of every proxy
   std::vector<Partner> partners;  // the proxies it has a pair with

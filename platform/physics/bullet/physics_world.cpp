@@ -83,7 +83,7 @@ PhysicsWorld::Impl::Impl() {
   layer_masks.fill(kAllLayers);
   broadphase.set_listener(this);
   dispatcher.setNearCallback(&Impl::near_callback);
-  world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+  world = std::make_unique<physics_detail::StepWorld>(&dispatcher, &broadphase, &solver, &config);
   world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
   world->setGravity(btVector3(0, -9.81f, 0));
   slots.emplace_back();  // slot 0 stays empty so an empty handle never matches
@@ -164,6 +164,7 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
     return;
   }
   r.object->forceActivationState(ACTIVE_TAG);
+  static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle())->awake = true;
   if (!r.activated) {
     r.activated = true;
     activated.push_back(&r);
@@ -421,6 +422,7 @@ void PhysicsWorld::step(float dt) {
     if (r->activated) {
       r->activated = false;
       r->object->forceActivationState(ISLAND_SLEEPING);
+      static_cast<physics_detail::Proxy*>(r->object->getBroadphaseHandle())->awake = false;
     }
   w.activated.clear();
 }

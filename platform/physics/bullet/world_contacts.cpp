@@ -32,9 +32,18 @@ constexpr float kSolidTouchSlop = 0.01f;
 
 const btCollisionObject* client(const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); }
 
-bool is_trigger_proxy(const btBroadphaseProxy* p) {
-  return physics_detail::kind_is_trigger(static_cast<const physics_detail::Proxy*>(p)->tag->kind);
+const physics_detail::Proxy& proxy(const btBroadphaseProxy* p) { return *static_cast<const physics_detail::Proxy*>(p); }
+
+bool is_trigger_proxy(const btBroadphaseProxy* p) { return physics_detail::kind_is_trigger(proxy(p).kind); }
+
+// Whether the proxy's collider moved this step: static and kinematic ones say so themselves,
+// dynamic bodies are asked (the library keeps their sleep state).
+bool moved_this_step(const btBroadphaseProxy* p) {
+  const physics_detail::Proxy& q = proxy(p);
+  return q.kind == physics_detail::ProxyKind::Dynamic ? client(p)->isActive() : q.awake;
 }
+
+const ColliderRecord& record_of_proxy(const btBroadphaseProxy* p) { return static_cast<const ColliderRecord&>(*proxy(p).tag); }
 
 }  // namespace
 
@@ -66,12 +75,10 @@ void PhysicsWorld::Impl::update_contacts() {
   btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
     btBroadphasePair& pair = pairs[i];
-    const btCollisionObject* o0 = client(pair.m_pProxy0);
-    const btCollisionObject* o1 = client(pair.m_pProxy1);
-    if (!o0->isActive() && !o1->isActive()) continue;
-    const ColliderRecord& a = record_of(o0);
-    const ColliderRecord& b = record_of(o1);
-    const bool trigger_pair = a.trigger || b.trigger;
+    if (!moved_this_step(pair.m_pProxy0) && !moved_this_step(pair.m_pProxy1)) continue;
+    const bool trigger_pair = is_trigger_proxy(pair.m_pProxy0) || is_trigger_proxy(pair.m_pProxy1);
+    const ColliderRecord& a = record_of_proxy(pair.m_pProxy0);
+    const ColliderRecord& b = record_of_proxy(pair.m_pProxy1);
 
     bool touching = false;
     if (trigger_pair) {
@@ -108,7 +115,7 @@ void PhysicsWorld::Impl::update_contacts() {
     for (int m = 0; m < manifold_scratch.size(); ++m) {
       const btPersistentManifold* manifold = manifold_scratch[m];
       // The manifold's normal points from its body 1 toward its body 0.
-      const float flip = manifold->getBody0() == o0 ? 1.0f : -1.0f;
+      const float flip = manifold->getBody0() == a.object.get() ? 1.0f : -1.0f;
       for (int c = 0; c < manifold->getNumContacts(); ++c) {
         const btManifoldPoint& pt = manifold->getContactPoint(c);
         if (pt.getDistance() > kSolidTouchSlop) continue;
