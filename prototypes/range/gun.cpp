@@ -43,16 +43,13 @@ void Gun::on_frame() {
 
 void Gun::HandleTouchActions() {
   const ff::InputSnapshot& input = engine().service<ff::Input>().snapshot();
-  const ff::PointerHandlers handlers = ff::touch_handlers_of(*this);
-  if (!input.is_phone()) {
-    ff::PointerDispatch(kPointerRules).dispatch(input, handlers, &m_bMouseTracking);
-    return;
-  }
-  // The touch path leaves the flag to the handlers (the dispatcher would write its own copy
-  // back over the press handler's). The lifted or cancelled finger stops the firing, as the
-  // release does on the mouse path; otherwise the gun would fire for good after one touch.
-  const ff::PointerRoute route = ff::PointerDispatch(kPointerRules).dispatch(input, handlers);
-  if (route.first == ff::PointerCall::Up || route.first == ff::PointerCall::Canceled) m_bMouseTracking = false;
+  const ff::PointerRoute route =
+      ff::PointerDispatch(kPointerRules).dispatch(input, ff::touch_handlers_of(*this), &m_bMouseTracking);
+  // On phones the lifted or cancelled finger stops the firing, as the release does on the mouse
+  // path; otherwise one touch would keep the gun firing for good. The handlers keep their
+  // roles (only the press does anything): the routing ends the firing on both paths.
+  if (input.is_phone() && (route.first == ff::PointerCall::Up || route.first == ff::PointerCall::Canceled))
+    m_bMouseTracking = false;
 }
 
 void Gun::TouchDownAt(ff::Vec3) { m_bMouseTracking = true; }
