@@ -29,7 +29,9 @@ int mouse_button_index(uint8_t button) {
 std::string InputBridge::key_name(SDL_Keycode key) {
   std::string name = SDL_GetKeyName(key);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name == "enter") name = "return";
+  // SDL's few names that differ from the game's.
+  if (name == "pageup") name = "page up";
+  if (name == "pagedown") name = "page down";
   return key_index(name) >= 0 ? name : std::string();
 }
 
