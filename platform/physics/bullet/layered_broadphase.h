@@ -19,6 +19,7 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include "platform/physics/physics_types.h"
 
 namespace ff::physics_detail {
 
@@ -43,6 +44,16 @@ bool kinds_meet(ProxyKind a, ProxyKind b);
 
 struct Proxy;
 
+// The collider's shape where it is now, kept beside its bounds (filled by the world) so the
+// per-pair contact test reads one small record per side, not the library's objects.
+struct ContactShape {
+  btTransform transform = btTransform::getIdentity();
+  btVector3 half_extents{0, 0, 0};  // box
+  float radius = 0;                 // sphere, capsule
+  float half_segment = 0;           // capsule: half the distance between the cap centres
+  ShapeKind kind = ShapeKind::Sphere;
+};
+
 // One end of a pair in a proxy's partner list; `mirror` is where the other end sits in the
 // other proxy's list, so dropping a pair costs the same however crowded either side is (a
 // trigger zone with thousands of visitors loses one without searching for it).
@@ -60,6 +71,7 @@ struct Proxy : btBroadphaseProxy {
   bool queued = false;            // in the list of proxies to re-pair at the next step
   uint32_t all_index = 0;         // slot in the broadphase's list of every proxy
   std::vector<Partner> partners;  // the proxies it has a pair with
+  ContactShape shape;
 };
 
 class LayeredBroadphase final : public btBroadphaseInterface {

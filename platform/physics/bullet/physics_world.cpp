@@ -147,7 +147,17 @@ void PhysicsWorld::Impl::apply_shape(ColliderRecord& r) {
   body->setCcdSweptSphereRadius(extent * 0.9f);
 }
 
+void PhysicsWorld::Impl::refresh_contact_shape(const ColliderRecord& r) {
+  physics_detail::ContactShape& c = static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle())->shape;
+  c.transform = r.object->getWorldTransform();
+  c.half_extents = to_bt(r.half_extents);
+  c.radius = r.radius;
+  c.half_segment = r.half_segment;
+  c.kind = r.shape_desc.kind;
+}
+
 void PhysicsWorld::Impl::refresh_bounds(ColliderRecord& r) {
+  refresh_contact_shape(r);
   if (r.motion == Motion::Dynamic) {
     world->updateSingleAabb(r.object.get());
     return;
@@ -262,6 +272,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
   r.object->setUserPointer(static_cast<physics_detail::BodyTag*>(&r));
   r.object->setUserIndex(static_cast<int>(index));
   w.add_to_broadphase(r);
+  w.refresh_contact_shape(r);
   if (desc.motion == Motion::Dynamic && !desc.use_gravity) r.rigid().setGravity(btVector3(0, 0, 0));
   w.activate(r);  // a new collider looks for its contacts in the next step
   ++w.live;
@@ -403,6 +414,8 @@ void PhysicsWorld::step(float dt) {
   Impl& w = *impl_;
   for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
   w.world->stepSimulation(dt, 0);  // one step of exactly dt
+  for (ColliderRecord* r : w.dynamic_bodies)
+    if (r->rigid().isActive()) w.refresh_contact_shape(*r);
   w.update_contacts();
 
   w.moved.clear();

@@ -95,10 +95,9 @@ struct Round {
   btScalar radius;
 };
 
-Round round_of(const ColliderRecord& r) {
-  const btTransform& t = r.object->getWorldTransform();
-  const btVector3 half = t.getBasis().getColumn(1) * r.half_segment;  // zero for a sphere
-  return {t.getOrigin() - half, t.getOrigin() + half, r.radius};
+Round round_of(const ContactShape& c) {
+  const btVector3 half = c.transform.getBasis().getColumn(1) * c.half_segment;  // zero for a sphere
+  return {c.transform.getOrigin() - half, c.transform.getOrigin() + half, c.radius};
 }
 
 // Squared distance between the segments p1-q1 and p2-q2 (either may be a single point).
@@ -129,36 +128,47 @@ btScalar segment_distance2(const btVector3& p1, const btVector3& q1, const btVec
   return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
 }
 
-// Box against box or capsule, by the library's distance routine on the shapes' cores.
-bool cores_touch(const ColliderRecord& a, const ColliderRecord& b) {
-  // The library's box is a smaller box rounded by its margin; with no margin it is the box.
-  btBoxShape box_a(to_bt(a.half_extents)), box_b(to_bt(b.half_extents));
-  box_a.setMargin(0);
-  box_b.setMargin(0);
-  const btConvexShape* sa = a.shape_desc.kind == ShapeKind::Box ? &box_a : a.shape.get();
-  const btConvexShape* sb = b.shape_desc.kind == ShapeKind::Box ? &box_b : b.shape.get();
-  const btTransform& ta = a.object->getWorldTransform();
-  const btTransform& tb = b.object->getWorldTransform();
+btScalar box_distance(const ContactShape& box, const btVector3& point) {
+  const btVector3 q = box.transform.invXform(point);
+  const btVector3 outside(std::max(std::abs(q.x()) - box.half_extents.x(), btScalar(0)),
+                          std::max(std::abs(q.y()) - box.half_extents.y(), btScalar(0)),
+                          std::max(std::abs(q.z()) - box.half_extents.z(), btScalar(0)));
+  return outside.length();
+}
+
+// Box against box or capsule, by the library's distance routine on the shapes' cores. Its
+// box is a smaller box rounded by a margin; with no margin it is the box itself. A capsule's
+// core is its segment and its margin its radius.
+bool cores_touch(const ContactShape& a, const ContactShape& b) {
+  struct Core {
+    explicit Core(const ContactShape& c)
+        : box(c.half_extents), capsule(std::max(c.radius, SIMD_EPSILON), 2 * c.half_segment) {
+      box.setMargin(0);
+      shape = c.kind == ShapeKind::Box ? static_cast<const btConvexShape*>(&box) : &capsule;
+    }
+    btBoxShape box;
+    btCapsuleShape capsule;  // a sphere is a capsule without a segment
+    const btConvexShape* shape;
+  };
+  const Core ca(a), cb(b);
   btGjkEpaSolver2::sResults result;
-  // Apart: the cores' gap less the radii the routine leaves out (a capsule's radius).
-  if (btGjkEpaSolver2::Distance(sa, ta, sb, tb, tb.getOrigin() - ta.getOrigin(), result))
-    return result.distance - sa->getMargin() - sb->getMargin() <= 0;
+  if (btGjkEpaSolver2::Distance(ca.shape, a.transform, cb.shape, b.transform,
+                                b.transform.getOrigin() - a.transform.getOrigin(), result))
+    return result.distance - ca.shape->getMargin() - cb.shape->getMargin() <= 0;
   return true;  // the cores overlap, or meet so exactly that the routine cannot part them
 }
 
 }  // namespace
 
-bool shapes_touch(const ColliderRecord& a, const ColliderRecord& b) {
-  const bool a_box = a.shape_desc.kind == ShapeKind::Box, b_box = b.shape_desc.kind == ShapeKind::Box;
+bool shapes_touch(const ContactShape& a, const ContactShape& b) {
+  const bool a_box = a.kind == ShapeKind::Box, b_box = b.kind == ShapeKind::Box;
   if (!a_box && !b_box) {
     const Round ra = round_of(a), rb = round_of(b);
     const btScalar reach = ra.radius + rb.radius;
     return segment_distance2(ra.p, ra.q, rb.p, rb.q) <= reach * reach;
   }
-  if (a_box && b.shape_desc.kind == ShapeKind::Sphere)
-    return distance_to(a, to_ff(b.object->getWorldTransform().getOrigin())) <= b.radius;
-  if (b_box && a.shape_desc.kind == ShapeKind::Sphere)
-    return distance_to(b, to_ff(a.object->getWorldTransform().getOrigin())) <= a.radius;
+  if (a_box && b.kind == ShapeKind::Sphere) return box_distance(a, b.transform.getOrigin()) <= b.radius;
+  if (b_box && a.kind == ShapeKind::Sphere) return box_distance(b, a.transform.getOrigin()) <= a.radius;
   return cores_touch(a, b);
 }
 

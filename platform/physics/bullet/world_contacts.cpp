@@ -82,7 +82,7 @@ void PhysicsWorld::Impl::update_contacts() {
 
     bool touching = false;
     if (trigger_pair) {
-      touching = physics_detail::shapes_touch(a, b);
+      touching = physics_detail::shapes_touch(proxy(pair.m_pProxy0).shape, proxy(pair.m_pProxy1).shape);
     } else if (pair.m_algorithm) {
       manifold_scratch.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifold_scratch);

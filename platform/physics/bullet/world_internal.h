@@ -51,8 +51,8 @@ float distance_to(const ColliderRecord& r, Vec3 point);
 // there; t is 0 (normal undefined) when the origin is inside.
 bool ray_test(const ColliderRecord& r, const btVector3& origin, const btVector3& dir, btScalar max_t, btScalar& t,
               btVector3& normal);
-// Whether the two shapes overlap or touch at their current poses.
-bool shapes_touch(const ColliderRecord& a, const ColliderRecord& b);
+// Whether the two shapes overlap or touch.
+bool shapes_touch(const ContactShape& a, const ContactShape& b);
 
 // The library's world, minus its island pass when there is nothing to build islands of: that
 // pass walks every pair (all of ours are trigger or static pairs when no dynamic body exists).
@@ -85,6 +85,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void build_shape(physics_detail::ColliderRecord& r);  // from shape_desc and the pose's scale
   void apply_shape(physics_detail::ColliderRecord& r);  // hands it to the object (and body)
   void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
+  static void refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
   void activate(physics_detail::ColliderRecord& r);
   void add_to_broadphase(physics_detail::ColliderRecord& r);
   void remove_from_broadphase(physics_detail::ColliderRecord& r);
