@@ -25,7 +25,9 @@ void PlayerMoves::describe(ff::TypeBuilder<PlayerMoves>& t) {
 
 void PlayerMoves::on_start() {
   const ff::Vec3 e = m_player->transform().euler();
-  rotX = e.x;
+  // The engine reads angles in 0..360; the pitch clamp works on -180..180, or a player placed
+  // tilted down by 10 degrees (read as 350) would snap up to 30 at the first drag step.
+  rotX = ff::delta_angle(0, e.x);
   rotY = e.y;
   origRot = e;
 }

@@ -15,8 +15,10 @@
 //  - A finger held still away from its start keeps turning the object.
 //  - With two fingers, an ending touch clears the shared start record; a finger still moving
 //    then measures from the screen origin until another touch begins.
-//  - The start angles are m_player's world Euler angles, each in 0..360: a start pitch of
-//    -10 reads as 350 and the first drag step clamps it to 30. origRot and cam are never read.
+//  - The start angles are m_player's world Euler angles, which the engine gives in 0..360;
+//    the start pitch is taken as -180..180 so that a player tilted down keeps its tilt (350
+//    read back would be clamped to 30 at the first drag step). origRot keeps the angles as
+//    read; it and cam are never read afterwards.
 #pragma once
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"

@@ -214,6 +214,17 @@ TEST_F(PlayerMovesTest, StartsFromThePlayersAnglesAndClampsOnlyThePitch) {
   EXPECT_FLOAT_EQ(moves().origRot.y, 40) << "kept from the start";
 }
 
+TEST(PlayerMoves, APlayerTiltedDownKeepsItsTiltAtTheFirstDragStep) {
+  ControllersWorld w;
+  w.load(R"({"objects": [{"name": "Turret", "rotation": [-10, 0, 0]},
+    {"name": "Mover", "components": [{"type": "PlayerMoves", "m_player": "Turret"}]}]})");
+  auto& moves = w.get<PlayerMoves>("Mover");
+  EXPECT_NEAR(moves.rotX, -10, 1e-3);
+  w.touch(0, ff::TouchPhase::Began, {200, 200});
+  w.touch(0, ff::TouchPhase::Moved, {201, 200});  // sideways only: the pitch stays
+  EXPECT_NEAR(moves.rotX, -10, 1e-3);
+}
+
 TEST_F(PlayerMovesTest, TwoFingersSkipTheFramePathAndAnEndingTouchClearsTheStart) {
   w.touches({ff::InputEvent::touch(0, ff::TouchPhase::Began, {200, 200}),
              ff::InputEvent::touch(1, ff::TouchPhase::Began, {500, 300})}, 0.02f);
