@@ -44,9 +44,9 @@ void main() {
     return;
   }
   if (u_mode == 2) {
-    vec2 cell = floor(v_world.xz);
+    vec2 cell = floor(v_world.xz * 0.5);
     float checker = mod(cell.x + cell.y, 2.0);
-    base *= mix(0.9, 1.06, checker);
+    base *= mix(0.95, 1.03, checker);
   }
   float diffuse = max(dot(n, u_light), 0.0);
   float sky = 0.5 + 0.5 * n.y;

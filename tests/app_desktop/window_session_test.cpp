@@ -1,0 +1,172 @@
+// The client in a real window, where Xvfb is installed (skipped elsewhere): window events pick
+// a gun and an element in the forge, the arena opens, and the screenshot taken there is a real
+// picture of it.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include "app/desktop/desktop_session.h"
+#include "app/desktop/gui_window.h"
+#include "app/headless/screen_position.h"
+#include "platform/core/engine.h"
+#include "platform/fx/camera.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace ff::desktop {
+namespace {
+
+// A private X server for this test, on the first free display number from 140.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    for (int n = 140; n < 200; ++n)
+      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        display_ = ":" + std::to_string(n);
+        socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
+        break;
+      }
+    if (display_.empty()) return;
+    std::string screen = "1024x1024x24";
+    const char* argv[] = {"Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      pid_ = 0;
+      return;
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return pid_ > 0 && std::filesystem::exists(socket_); }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_, socket_;
+};
+
+void push_mouse(Uint32 type, Vec2 game_pixel, int height) {
+  SDL_Event e{};
+  const int x = static_cast<int>(game_pixel.x), y = height - static_cast<int>(game_pixel.y);
+  if (type == SDL_MOUSEMOTION) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
+  VirtualDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+  setenv("DISPLAY", display.name().c_str(), 1);
+
+  test::TempDir dir;
+  app::RunOptions options;
+  options.store = app::kInMemoryStore;
+  options.user_settings = false;
+  options.store_values = {"CurrentLevel=3"};
+  options.seconds = 20;
+  options.trace = (dir.path() / "trace.jsonl").string();
+  app::WindowOptions window;
+  window.fixed_dt = true;  // 1/60 s frames: the same game however slow the software renderer is
+  window.screenshot = (dir.path() / "arena.png").string();
+  window.after_scene = "arena";
+  window.screenshot_after = 1.0;
+  window.record = (dir.path() / "session.jsonl").string();
+
+  std::ostringstream out, err;
+  auto session = std::make_unique<DesktopSession>(options, window, out, err);
+  // Click the level's pistol at 1.5 s and its pinata at 2 s, where the window shows them.
+  struct Click {
+    double at;
+    const char* object;
+    int stage = 0;  // 0 waiting, 1 pressed, 2 released
+  };
+  std::vector<Click> clicks = {{1.5, "Forge/Catalogue/Guns/Pistol"}, {2.0, "Forge/Catalogue/Elements/Pinata"}};
+  std::string problem;
+  session->before_pass = [&](DesktopSession& s) {
+    int w = 0, h = 0;
+    s.window().size(w, h);
+    for (Click& c : clicks) {
+      if (c.stage == 2 || s.host().time() + 1e-9 < c.at) continue;
+      const SceneObject* object = s.host().engine().find(c.object);
+      std::string why;
+      const auto at = object ? app::screen_position_of(s.host().engine(), *object, why) : std::nullopt;
+      if (!at) {
+        problem = std::string(c.object) + " is not on the screen: " + why;
+        c.stage = 2;
+        continue;
+      }
+      if (c.stage == 0) {
+        push_mouse(SDL_MOUSEMOTION, *at, h);
+        push_mouse(SDL_MOUSEBUTTONDOWN, *at, h);
+      } else {
+        push_mouse(SDL_MOUSEBUTTONUP, *at, h);
+      }
+      ++c.stage;
+      break;
+    }
+  };
+  const int status = session->run();
+  ASSERT_EQ(status, 0) << err.str() << out.str();
+  EXPECT_EQ(problem, "");
+  const Camera* camera = Camera::main(session->host().engine());
+  ASSERT_NE(camera, nullptr);
+  const Color sky = camera->background;
+  session.reset();
+
+  std::ifstream trace(options.trace);
+  std::stringstream trace_text;
+  trace_text << trace.rdbuf();
+  EXPECT_NE(trace_text.str().find(R"("scene":{"index":2,"name":"arena"})"), std::string::npos) << trace_text.str();
+  std::ifstream recording(window.record);
+  std::stringstream recording_text;
+  recording_text << recording.rdbuf();
+  EXPECT_NE(recording_text.str().find(R"("mouse": {"button": 0, "down": true})"), std::string::npos);
+
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(window.screenshot.c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(pixels, nullptr) << "no readable screenshot";
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  std::set<uint32_t> colours;
+  size_t sky_pixels = 0;
+  auto near = [](unsigned char byte, float channel) { return std::abs(byte - channel * 255) <= 3; };
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned char* p = pixels + 3 * i;
+    colours.insert(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+    if (near(p[0], sky.r) && near(p[1], sky.g) && near(p[2], sky.b)) ++sky_pixels;
+  }
+  stbi_image_free(pixels);
+  EXPECT_GT(colours.size(), 200u) << "the screenshot is nearly one flat colour";
+  EXPECT_GT(sky_pixels, 0u) << "the arena camera's background is nowhere in the picture";
+  EXPECT_LT(sky_pixels, static_cast<size_t>(w * h)) << "the picture is only the background";
+}
+
+}  // namespace
+}  // namespace ff::desktop
