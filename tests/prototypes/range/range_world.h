@@ -18,6 +18,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/store/int_store.h"
 #include "prototypes/range/register.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/modules_fixture.h"
 
 namespace game::test {
@@ -42,6 +43,9 @@ class RangeWorld : public ff::test::ModulesEngine {
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 600;
 
+  // The range's enemies stand alone, so each one warns that it counts for no wave; kept off
+  // the terminal.
+  ff::test::LogCapture quiet_log{ff::LogLevel::Warn};
   std::unique_ptr<ff::PhysicsSystem> physics_module = ff::install_physics(engine);
   std::unique_ptr<ff::IntStore> store = ff::IntStore::in_memory();
 
