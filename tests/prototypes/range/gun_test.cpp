@@ -71,6 +71,20 @@ TEST(Gun, PressAndReleaseInOneFrameKeepFiringUntilTheNextRelease) {
   EXPECT_FALSE(w.get<Gun>("Main Camera/Gun").m_bMouseTracking);
 }
 
+TEST(Gun, APressSoonAfterTheLastShotWaitsForTheRate) {
+  RangeWorld w;
+  w.load(range_scene(kWall, R"(, "fireRate": 16)"), 1.0f / 64);
+  ff::test::LogCapture log;
+  w.press(1.0f / 64);    // shot at once
+  w.release(1.0f / 64);
+  w.press(1.0f / 64);    // 2/64 s after the shot: not yet
+  EXPECT_EQ(count(log, "Mouse0"), 1);
+  w.run_frames(1, 1.0f / 64);
+  EXPECT_EQ(count(log, "Mouse0"), 1);
+  w.run_frames(1, 1.0f / 64);  // 4/64 s = 1/16 s after the shot
+  EXPECT_EQ(count(log, "Mouse0"), 2);
+}
+
 TEST(Gun, FireRateZeroFiresOnceAndNeverAgain) {
   RangeWorld w;
   w.load(range_scene(kWall, R"(, "fireRate": 0)"));
