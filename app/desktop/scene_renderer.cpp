@@ -16,7 +16,9 @@ uniform mat4 u_view_projection;
 uniform mat3 u_normal_matrix;
 out vec3 v_world;
 out vec3 v_normal;
+out vec3 v_local;
 void main() {
+  v_local = a_position;
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = u_normal_matrix * a_normal;
@@ -28,6 +30,7 @@ void main() {
 const char* kLitFragment = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
+in vec3 v_local;
 uniform vec4 u_color;
 uniform int u_mode;
 uniform vec3 u_light;   // towards the light, unit
@@ -39,8 +42,14 @@ void main() {
   if (dot(n, to_eye) < 0.0) n = -n;  // both faces are drawn; light the one we see
   vec3 base = u_color.rgb;
   if (u_mode == 1) {
-    float rim = 1.0 - max(dot(n, to_eye), 0.0);
-    o_color = vec4(base * (1.0 + 0.35 * rim), u_color.a * (1.0 - 0.5 * rim * rim));
+    // A glow: full in the middle, fading to nothing at the rim, so a see-through emissive
+    // shape reads as light rather than as a flat disc. The fade runs across the shape's own
+    // x-y plane (glows are flat discs turned to the camera) and with how much a face looks at
+    // the eye (for round ones).
+    float facing = max(dot(n, to_eye), 0.0);
+    float across = 1.0 - smoothstep(0.1, 1.0, length(v_local.xy) * 2.0);
+    float alpha = u_color.a < 1.0 ? u_color.a * across * mix(1.0, facing, 0.5) * 1.4 : 1.0;
+    o_color = vec4(base * (1.0 + 0.3 * (1.0 - facing)), alpha);
     return;
   }
   if (u_mode == 2) {
@@ -188,7 +197,12 @@ void SceneRenderer::draw(const SceneFrame& frame, int width, int height) {
   glUniform3f(lit_->uniform("u_eye"), view.eye.x, view.eye.y, view.eye.z);
   for (const ShapeDraw& s : frame.solid) draw_shape(s);
   glDepthMask(GL_FALSE);
-  for (const ShapeDraw& s : frame.see_through) draw_shape(s);
+  for (const ShapeDraw& s : frame.see_through) {
+    // Glows add their light; other see-through shapes cover what is behind them.
+    glBlendFunc(GL_SRC_ALPHA, s.emissive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    draw_shape(s);
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   if (!frame.quads.empty()) {
     quads_->use();
