@@ -35,11 +35,17 @@ void paint_text(ImDrawList* dl, ImFont* font, const UiItem& item, Vec2 screen) {
   const ImVec2 top_left = to_gui({item.rect.min.x, item.rect.max.y}, screen);
   float y = top_left.y + (item.rect.height() - line_height * static_cast<float>(lines.size())) * 0.5f;
   for (std::string_view line : lines) {
-    const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, line.data(), line.data() + line.size());
+    ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, line.data(), line.data() + line.size());
+    // A line wider than its rectangle is drawn smaller rather than cut off at the screen's edge.
+    float line_size = size;
+    if (extent.x > item.rect.width() && extent.x > 0) {
+      line_size = size * item.rect.width() / extent.x;
+      extent = font->CalcTextSizeA(line_size, 1e9f, 0, line.data(), line.data() + line.size());
+    }
     float x = top_left.x;
     if (item.alignment == TextAlignment::Center) x += (item.rect.width() - extent.x) * 0.5f;
     if (item.alignment == TextAlignment::Right) x += item.rect.width() - extent.x;
-    shadowed_text(dl, font, size, {x, y + (line_height - extent.y) * 0.5f}, item.color, line);
+    shadowed_text(dl, font, line_size, {x, y + (line_height - extent.y) * 0.5f}, item.color, line);
     y += line_height;
   }
 }
