@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include "app/desktop/desktop_session.h"
 #include "app/desktop/gui_window.h"
+#include "app/headless/run_command.h"
 #include "app/headless/screen_position.h"
 #include "platform/core/engine.h"
 #include "platform/fx/camera.h"
@@ -138,6 +139,7 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   const Camera* camera = Camera::main(session->host().engine());
   ASSERT_NE(camera, nullptr);
   const Color sky = camera->background;
+  const uint64_t frames = session->host().engine().frame_count();
   session.reset();
 
   std::ifstream trace(options.trace);
@@ -148,6 +150,19 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   std::stringstream recording_text;
   recording_text << recording.rdbuf();
   EXPECT_NE(recording_text.str().find(R"("mouse": {"button": 0, "down": true})"), std::string::npos);
+
+  // The recording replayed headless is the same game: the same trace, record for record.
+  app::RunOptions replay = options;
+  replay.seconds.reset();
+  replay.frames = frames;
+  replay.script = window.record;
+  replay.trace = (dir.path() / "replay.jsonl").string();
+  std::ostringstream replay_out, replay_err;
+  ASSERT_EQ(app::run_command(replay, replay_out, replay_err), 0) << replay_err.str();
+  std::ifstream replay_trace(replay.trace);
+  std::stringstream replay_text;
+  replay_text << replay_trace.rdbuf();
+  EXPECT_EQ(replay_text.str(), trace_text.str());
 
   int w = 0, h = 0, channels = 0;
   unsigned char* pixels = stbi_load(window.screenshot.c_str(), &w, &h, &channels, 3);
