@@ -11,6 +11,12 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "app/headless/cli.h"
+#include "app/headless/host.h"
+#include "app/headless/script.h"
+#include "arena/enemy_ctrl.h"
+#include "arena/shoot_ctrl.h"
+#include "arena/top_down_player.h"
+#include "platform/core/engine.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
@@ -119,6 +125,49 @@ TEST(ArenaRun, APlayerWhoStandsStillIsKnockedOutAndRetryReopensTheArenaWithoutAS
                                                            R"(scene {"index":2,"name":"arena"})",
                                                        }));
 }
+
+// The arena on its own (no game core), at a level and with a gun chosen as a designer would, run
+// until the level is won or the avatar is knocked out, or until `seconds` of game time.
+struct Outcome {
+  bool won = false, knocked_out = false;
+  double at = 0;  // game seconds when it happened
+};
+
+Outcome play_arena(int level, int gun, const std::string& script, double seconds) {
+  Host host;
+  host.set_script(parse_script(script, "player.jsonl"));
+  host.open_scene("arena");
+  host.engine().find_component<game::EnemyCtrl>()->set_current_level(level - 1);
+  host.engine().find_component<game::ShootCtrl>()->set_current_gun(gun);
+  const auto* avatar = host.engine().find_component<game::TopDownPlayer>();
+  Outcome o;
+  while (host.time() < seconds) {
+    host.run_frame();
+    o = {!avatar->CanMove, !avatar->alive(), host.time()};
+    if (o.won || o.knocked_out) break;
+  }
+  host.finish();
+  return o;
+}
+
+// The balance of each level: with every gun, a player who keeps circling wins, and a player who
+// never touches the stick is knocked out and never wins.
+class ArenaLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(ArenaLevel, IsWonByAMovingPlayerAndLostByOneWhoStandsStillWithEveryGun) {
+  const int level = GetParam();
+  const std::string circling = circling_player(6, 150, 9);
+  for (int gun = 0; gun < game::ShootCtrl::kGunCount; ++gun) {
+    SCOPED_TRACE("gun " + std::to_string(gun));
+    const Outcome moving = play_arena(level, gun, circling, 150);
+    EXPECT_TRUE(moving.won && !moving.knocked_out) << "after " << moving.at << " s";
+    const Outcome still = play_arena(level, gun, "", 30);
+    EXPECT_TRUE(still.knocked_out && !still.won) << "after " << still.at << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TenLevels, ArenaLevel, ::testing::Range(1, 11),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace ff::app
