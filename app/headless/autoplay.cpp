@@ -42,7 +42,7 @@ void AutoplayPlayer::before_frame(Host& host) {
     arena_.reset();
     control_routine_.clear();
     if (place == Place::Forge) forge_.emplace();
-    if (place == Place::Arena) arena_.emplace(dice_.below(2) == 0 ? 1.0f : -1.0f);
+    if (place == Place::Arena) arena_.emplace();
   }
   if (now - visit_opened_ > kVisitLimit)
     throw AutoplayError("scene " + std::to_string(engine.scene_index()) + " \"" + engine.scene_name() +

@@ -1,12 +1,15 @@
 // The autoplay player's arena half: it steers the avatar with the floating joystick as a person
 // does, holding a pointer down in the stick's area and dragging it toward where the avatar
-// should go. The avatar aims and fires on its own; the player's job is to let enemies come
-// into range and then keep them at a distance:
-//   - nothing targeted yet: hold still (or walk back toward where the avatar started), so the
-//     enemies walk into the avatar's range;
-//   - an enemy too close: run away from the crowd, sliding sideways round it, and pulled back
-//     toward the start when far out, so the avatar circles instead of pinning itself to a wall;
-//   - otherwise stand and let the gun work.
+// should go. The avatar aims and fires on its own; the player's job is to keep the enemies at
+// a distance while the gun works:
+//   - a goal: of a grid of spots on the floor (inside the walls it saw when the arena opened),
+//     the one farthest from every enemy, a path past an enemy counting against it; it keeps
+//     its goal unless another is clearly safer;
+//   - each step, of a ring of headings, the one whose next few units stay clearest of every
+//     enemy, leaning toward the goal (enemy bodies block the avatar, so running straight through
+//     the crowd would pin it where the blows land);
+//   - it moves while an enemy is near or the goal is far, and otherwise stands still so the
+//     enemies walk into the avatar's range.
 // It lets go of the stick when the avatar can no longer move (dead, or the level won).
 #pragma once
 #include <optional>
@@ -21,20 +24,17 @@ namespace ff::app {
 
 class ArenaHand {
  public:
-  // `side` (+1 or -1) is the way the avatar slides round enemies, chosen by the player's dice.
-  explicit ArenaHand(float side) : side_(side) {}
-
   // One step while the arena is open; `screen` is the screen size in pixels.
   void act(Engine& engine, game::TopDownPlayer& avatar, Hand& hand, Vec2 screen, double now, double opened);
 
  private:
+  struct Floor {
+    float min_x, max_x, min_z, max_z;
+  };
   Vec3 wanted_direction(Engine& engine, const game::TopDownPlayer& avatar);
 
-  float side_;
-  std::optional<Vec3> home_;       // where the avatar stood when the arena opened
-  std::optional<Vec3> last_spot_;  // the avatar's position at the last step
-  Vec3 last_push_;                 // the direction asked for at the last step
-  int pinned_steps_ = 0;           // steps the avatar did not move while pushed
+  std::optional<Floor> floor_;  // where the avatar can go: inside the walls, with a margin
+  std::optional<Vec3> goal_;    // the spot it is heading for
 };
 
 }  // namespace ff::app

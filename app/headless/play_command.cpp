@@ -109,7 +109,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
   host->trace().add_listener([&](const TraceRecord& r) {
     auto event = r.find("event");
     if (event == r.end()) return;
-    if (readable) out << readable_line(r) << "\n";
+    if (readable) out << readable_line(r) << std::endl;  // a person watches it go
     const std::string status = event->value("status", "");
     if (status != "Complete" && status != "Fail") return;
     // The game core still holds the level the outcome is about (a win advances it afterwards).
@@ -148,12 +148,12 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
         out << "level " << outcome.level << " (" << outcome.progression << ") " << (outcome.won ? "won" : "lost");
         if (outcome.won && !player.last_forge_choice().empty()) out << " with " << player.last_forge_choice();
         out << "; cash " << host->store().read(game::kCashKey, 0) << "; " << s.won + s.lost << " of "
-            << levels << " played\n";
+            << levels << " played" << std::endl;
       }
       pending.clear();
       if (readable && host->time() >= next_progress) {
         out << "progress: " << seconds_text(host->time()) << " s of game time, " << levels_text(s.won + s.lost)
-            << " of " << levels << " played (" << s.won << " won, " << s.lost << " lost)\n";
+            << " of " << levels << " played (" << s.won << " won, " << s.lost << " lost)" << std::endl;
         next_progress += kProgressEvery;
       }
     }

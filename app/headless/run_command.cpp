@@ -156,15 +156,4 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int play_command(RunOptions options, std::ostream& out, std::ostream& err) {
-  options.readable = true;
-  if (!options.frames && !options.seconds) options.seconds = 5.0;
-  out << "forgefire play: the game has no window yet, so this runs the boot scene headless for "
-      << (options.seconds ? trace_time(*options.seconds) : 0) << (options.seconds ? " s of game time" : "")
-      << (options.frames ? std::to_string(*options.frames) + " frames" : "") << " and prints what happens.\n";
-  int status = run_command(options, out, err);
-  if (status == 0) out << "forgefire play: ran headless (no window).\n";
-  return status;
-}
-
 }  // namespace ff::app

@@ -1,5 +1,6 @@
-// `forgefire run` and the headless `forgefire play`: a run of the game from the command line,
-// with its options gathered in RunOptions so the tests can run it without a process.
+// `forgefire run`: a run of the game from the command line, with its options gathered in
+// RunOptions so the tests can run it without a process. The headless `forgefire play`
+// (play_command.h) and the window client take the same options.
 //
 // Exit status: 0 the run finished; 1 it could not start or failed on the way (content, store,
 // script, a broken contract in game code), with each problem on its own line of `err`;
@@ -43,9 +44,5 @@ HostConfig host_config(const RunOptions& options);
 bool parse_screen_size(const std::string& text, int& width, int& height);
 
 int run_command(const RunOptions& options, std::ostream& out, std::ostream& err);
-
-// Until the game has a window and an autoplay player, play runs the boot scene headless for a
-// few seconds of game time and prints what happened.
-int play_command(RunOptions options, std::ostream& out, std::ostream& err);
 
 }  // namespace ff::app

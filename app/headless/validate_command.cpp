@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <nlohmann/json.hpp>
 #include "app/headless/host.h"
 #include "arena/enemy_ctrl.h"
 #include "core/game_core.h"
@@ -42,6 +43,39 @@ std::string content_relative(const std::filesystem::path& file, const std::files
   return file.lexically_normal().lexically_relative(std::filesystem::path(content_dir).lexically_normal()).generic_string();
 }
 
+// "/objects/2/components/0/EnemySets": where the field of the first `type` component of the
+// object at `object_path` is written in a scene file; the object path and field when the object
+// is not written out there (it came from a placed template).
+std::string place_of(const std::filesystem::path& file, const std::string& object_path, const std::string& type,
+                     const std::string& field) {
+  const std::string fallback = object_path + ":" + type + "." + field;
+  std::ifstream in(file);
+  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  if (!scene.is_object()) return fallback;
+  std::string place;
+  const nlohmann::json* objects = scene.contains("objects") ? &scene["objects"] : nullptr;
+  const nlohmann::json* found = nullptr;
+  size_t from = 0;
+  while (objects && objects->is_array() && from <= object_path.size()) {
+    const size_t to = std::min(object_path.find('/', from), object_path.size());
+    const std::string name = object_path.substr(from, to - from);
+    found = nullptr;
+    for (size_t i = 0; i < objects->size() && !found; ++i)
+      if ((*objects)[i].value("name", "") == name) {
+        found = &(*objects)[i];
+        place += (place.empty() ? "/objects/" : "/children/") + std::to_string(i);
+      }
+    if (!found) return fallback;
+    from = to + 1;
+    objects = found->contains("children") ? &(*found)["children"] : nullptr;
+  }
+  if (!found || !found->contains("components")) return fallback;
+  const nlohmann::json& components = (*found)["components"];
+  for (size_t i = 0; components.is_array() && i < components.size(); ++i)
+    if (components[i].value("type", "") == type) return place + "/components/" + std::to_string(i) + "/" + field;
+  return fallback;
+}
+
 // What no single file can know: the arena's per-level lists must cover every level of the first
 // pass, and that length is the game core's MaxLevel in the boot scene. Run only on sound files,
 // since it opens the scenes for real.
@@ -62,7 +96,7 @@ void check_levels_cover_max_level(Host& host, const std::filesystem::path& conte
       const std::string object = c->object().path();
       auto check = [&](const std::vector<ObjectRef>& list, const char* name) {
         if (list.size() < static_cast<size_t>(max_level))
-          out.push_back({content_relative(scene.file, content_dir), object + ":EnemyCtrl." + name,
+          out.push_back({content_relative(scene.file, content_dir), place_of(scene.file, object, "EnemyCtrl", name),
                          std::string(name) + " has " + std::to_string(list.size()) + " entries, but the boot scene's "
                              "GameCore plays levels 1 to " + std::to_string(max_level) +
                              " (MaxLevel), and each needs one"});

@@ -33,6 +33,9 @@ struct Broken {
   const char* says;                           // words of its message
 };
 
+// Test names come from `name`; gtest would otherwise print the case's bytes.
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
 Json read_json(const std::filesystem::path& file) {
   std::ifstream in(file);
   return Json::parse(in);
@@ -57,11 +60,13 @@ Json& component(Json& scene, const std::string& object_path, const std::string& 
   Json* found = nullptr;
   std::istringstream parts(object_path);
   for (std::string name; std::getline(parts, name, '/');) {
+    if (!objects) throw std::runtime_error("fixture: no object " + object_path);
     found = nullptr;
     for (Json& o : *objects)
       if (o["name"] == name) found = &o;
     if (!found) throw std::runtime_error("fixture: no object " + object_path);
-    objects = &(*found)["children"];
+    auto children = found->find("children");
+    objects = children != found->end() ? &*children : nullptr;
   }
   for (Json& c : (*found)["components"])
     if (c["type"] == type) return c;
@@ -133,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Json& guns = component(s, "Forge", "GameController")["m_GunPrefabs"];
                  std::swap(guns[0], guns[1]);
                },
-               "scenes/forge.json:/objects/1/components/0/m_GunPrefabs/0", "tagged \"Rifle\""}),
+               "scenes/forge.json:/objects/1/components/0/m_GunPrefabs/0", "tagged \"Rifle\""},
+        Broken{"ArenaLevelsShortOfMaxLevel", {}, "scenes/boot.json",
+               [](Json& s) { component(s, "GameCore", "GameCore")["MaxLevel"] = 12; },
+               "scenes/arena.json:/objects/3/components/0/EnemySets", "plays levels 1 to 12"}),
     [](const ::testing::TestParamInfo<Broken>& p) { return std::string(p.param.name); });
 
 TEST(Validate, PassesTheShippedContent) {

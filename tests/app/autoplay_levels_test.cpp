@@ -1,0 +1,114 @@
+// Whole levels through the real forge and arena: the autoplay player from an empty store plays
+// the first pass and into the loop, and a run is repeatable from its seed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <nlohmann/json.hpp>
+#include "app/headless/cli.h"
+#include "app/headless/play_command.h"
+
+namespace ff::app {
+namespace {
+
+struct Played {
+  int status;
+  std::string trace, err;
+};
+
+Played autoplay(uint64_t levels, uint64_t seed) {
+  const std::vector<std::string> args = {"forgefire", "play", "--headless", "--store", ":memory:", "--levels",
+                                         std::to_string(levels), "--seed", std::to_string(seed), "--trace", "-"};
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = forgefire_main(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<nlohmann::json> records(const std::string& trace, const char* kind) {
+  std::vector<nlohmann::json> out;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    auto r = nlohmann::json::parse(line);
+    if (r.contains(kind)) out.push_back(r[kind]);
+  }
+  return out;
+}
+
+// The last value the trace stores under `key`, or `otherwise`.
+int stored(const std::string& trace, const std::string& key, int otherwise) {
+  int value = otherwise;
+  for (const auto& s : records(trace, "store"))
+    if (s["key"] == key) value = s["value"].get<int>();
+  return value;
+}
+
+std::string name_of(int level) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "level%03d", level);
+  return buf;
+}
+
+TEST(AutoplayLevels, TwelveLevelsFromAnEmptyStoreRunThroughTheFirstPassIntoTheLoop) {
+  const Played run = autoplay(12, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // What the events must be for the outcomes that happened: each level starts once, each loss
+  // fails it (and the retry starts nothing), each win completes it and starts the next. Past
+  // the tenth win starts and completions are named levelLOOP; a failure keeps the level's number.
+  std::vector<std::string> expected = {"Start " + name_of(1)};
+  int wins = 0, losses = 0, level = 1;
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(run.trace);
+  for (std::string line; std::getline(lines, line);) {
+    const auto r = nlohmann::json::parse(line);
+    if (r.contains("store") && r["store"]["key"] == "CurrentLevel") level = r["store"]["value"].get<int>();
+    if (!r.contains("event") || r["event"]["status"] == "Start") {
+      if (r.contains("event")) events.push_back(r["event"]);
+      continue;
+    }
+    events.push_back(r["event"]);
+    if (r["event"]["status"] == "Fail") {
+      ++losses;
+      expected.push_back("Fail " + name_of(level));
+      continue;
+    }
+    EXPECT_EQ(r["event"]["score"].get<int>(), 10000 * wins);
+    expected.push_back("Complete " + (wins >= 10 ? std::string("levelLOOP") : name_of(level)));
+    ++wins;
+    expected.push_back("Start " + (wins >= 10 ? std::string("levelLOOP") : name_of(wins + 1)));
+  }
+  std::vector<std::string> got;
+  for (const auto& e : events)
+    got.push_back(e["status"].get<std::string>() + " " + e["progression"].get<std::string>());
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(wins + losses, 12);
+  EXPECT_GE(wins, 11) << "the player should keep the enemies off and win nearly every level";
+
+  // Cash is reported before each reward and stored after it.
+  EXPECT_EQ(stored(run.trace, "Cash", 0), 10000 * wins);
+  EXPECT_EQ(stored(run.trace, "Loop", 0), 1);
+  // The level after the tenth win is drawn from 5 to 10, and the loop counts on from there.
+  std::vector<int> levels;
+  for (const auto& s : records(run.trace, "store"))
+    if (s["key"] == "CurrentLevel") levels.push_back(s["value"].get<int>());
+  ASSERT_GE(levels.size(), 11u);
+  EXPECT_GE(levels[9], 5);
+  EXPECT_LE(levels[9], 10);
+  for (size_t i = 10; i < levels.size(); ++i)
+    if (levels[i - 1] < 10) {
+      EXPECT_EQ(levels[i], levels[i - 1] + 1);
+    }
+}
+
+TEST(AutoplayLevels, TheSameSeedPlaysTheSameGame) {
+  const Played a = autoplay(2, 4), b = autoplay(2, 4);
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.trace, b.trace);
+  EXPECT_FALSE(records(a.trace, "event").empty());
+}
+
+}  // namespace
+}  // namespace ff::app
