@@ -26,6 +26,7 @@ namespace {
 // A wall-clock frame longer than this (a stall, a breakpoint) counts as this long, so the game
 // never leaps ahead.
 constexpr float kLongestFrame = 0.1f;
+constexpr double kShortestFrame = 1.0 / 144;
 
 // F2..F5 open these scenes (the forge, the arena, the range, the controller playground).
 constexpr const char* kSceneKeys[] = {"forge", "arena", "range", "playground"};
@@ -210,6 +211,13 @@ bool DesktopSession::step() {
   }
   if (done_) return false;
   window_->present();
+  if (!window_options_.fixed_dt) {
+    // Where the driver does not wait for the display's refresh, keep to about 144 frames a
+    // second rather than spin.
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_counter_) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+    if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
+  }
 
   const bool frames_done = options_.frames && host_->engine().frame_count() >= *options_.frames;
   const bool seconds_done = options_.seconds && host_->time() >= *options_.seconds - 1e-9;

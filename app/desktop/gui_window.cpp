@@ -1,6 +1,7 @@
 #include "app/desktop/gui_window.h"
 
 #include <GL/glew.h>
+#include <cstdlib>
 #include <filesystem>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -18,6 +19,11 @@ constexpr float kGameFontPixels = 64;
 }  // namespace
 
 GuiWindow::GuiWindow(const std::string& title, int width, int height) {
+  // Without a display SDL may still start on a video driver nobody sees (offscreen, a bare
+  // console): play then runs headless instead, unless that driver was asked for by name.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    throw NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include "app/desktop/field_edit.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
 
@@ -13,23 +14,6 @@ namespace ff::desktop {
 namespace {
 
 using nlohmann::json;
-
-// Values typed into the inspector hold no references; a reference field is shown, not edited.
-class NoReferences final : public RefResolver {
- public:
-  std::string problem_text;
-  ObjectId resolve_object(const json&, const std::string& place) override {
-    problem(place, "references are not edited here");
-    return {};
-  }
-  Component* resolve_component(const json&, const std::string&, const std::string& place) override {
-    problem(place, "references are not edited here");
-    return nullptr;
-  }
-  void problem(const std::string& place, const std::string& message) override {
-    if (problem_text.empty()) problem_text = place + ": " + message;
-  }
-};
 
 bool editable(FieldKind kind) {
   switch (kind) {
@@ -111,14 +95,7 @@ void Inspector::field_editor(Component& component, const FieldInfo& field) {
     default:
       break;
   }
-  if (!changed) return;
-  NoReferences refs;
-  try {
-    field.from_json(&component, value, refs, component.type().name + "." + field.name);
-  } catch (const std::exception& e) {
-    refs.problem(component.type().name + "." + field.name, e.what());
-  }
-  last_problem_ = refs.problem_text;
+  if (changed) last_problem_ = set_field(component, field, value);
 }
 
 void Inspector::component_panel(Component& component, size_t index) {
