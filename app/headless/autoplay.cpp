@@ -24,19 +24,28 @@ void AutoplayPlayer::before_frame(Host& host) {
   Engine& engine = host.engine();
   if (!hand_) hand_.emplace(host.input());
   const double now = host.time();
+  // A person looks at the screen a few times a second, not every frame; it also keeps the
+  // player's share of a headless run small.
+  if (now < next_look_) return;
+  next_look_ = now + kLookEvery;
 
-  // Which scene is open, and is it a new visit (a reopened arena is a new one too)?
-  auto* forge = engine.find_component<game::GameController>();
-  auto* avatar = forge ? nullptr : engine.find_component<game::TopDownPlayer>();
+  // Which scene is open, and is it a new visit (a reopened arena is a new one too)? The object
+  // that runs the visit is kept while it lives, so the scene is searched only when it changes.
+  game::GameController* forge = place_ == Place::Forge ? forge_runner_.get() : nullptr;
+  game::TopDownPlayer* avatar = place_ == Place::Arena ? arena_runner_.get() : nullptr;
+  if (!forge && !avatar) {
+    forge = engine.find_component<game::GameController>();
+    avatar = forge ? nullptr : engine.find_component<game::TopDownPlayer>();
+  }
   const Place place = forge ? Place::Forge : avatar ? Place::Arena : Place::Other;
-  SceneObject* runner = forge ? &forge->object() : avatar ? &avatar->object() : nullptr;
   const bool new_visit = place != place_ || engine.scene_index() != visit_scene_ ||
-                         (runner ? visit_object_.get() != runner : visit_object_.is_set());
+                         (forge && forge_runner_.get() != forge) || (avatar && arena_runner_.get() != avatar);
   if (new_visit) {
     hand_->release();
     place_ = place;
     visit_scene_ = engine.scene_index();
-    visit_object_ = runner ? ObjectRef(*runner) : ObjectRef();
+    forge_runner_ = forge;
+    arena_runner_ = avatar;
     visit_opened_ = now;
     forge_.reset();
     arena_.reset();

@@ -25,13 +25,20 @@
 #include "app/headless/autoplay_forge.h"
 #include "app/headless/autoplay_hand.h"
 #include "app/headless/host.h"
+#include "platform/core/component.h"
 #include "platform/core/ref.h"
+
+namespace game {
+class GameController;
+class TopDownPlayer;
+}  // namespace game
 
 namespace ff::app {
 
 class AutoplayPlayer final : public FrameDriver {
  public:
   static constexpr double kVisitLimit = 600;  // game seconds one visit of a scene may last
+  static constexpr double kLookEvery = 0.05;  // game seconds between two looks at the screen
 
   explicit AutoplayPlayer(uint64_t seed) : dice_(seed) {}
   void before_frame(Host& host) override;
@@ -45,10 +52,12 @@ class AutoplayPlayer final : public FrameDriver {
 
   Dice dice_;
   std::optional<Hand> hand_;
-  // The visit: which scene object runs the scene, and when the player first saw it.
+  // The visit: which component runs the scene, and when the player first saw it.
   Place place_ = Place::Other;
-  ObjectRef visit_object_;
+  Ref<game::GameController> forge_runner_;
+  Ref<game::TopDownPlayer> arena_runner_;
   int visit_scene_ = -2;
+  double next_look_ = 0;
   double visit_opened_ = 0;
   std::optional<ForgeHand> forge_;
   std::optional<ArenaHand> arena_;
