@@ -120,6 +120,7 @@ void DesktopSession::read_events(std::vector<InputEvent>& events) {
         err_ << "forgefire play: the window was closed before the screenshot was taken\n";
       return;
     }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) bridge_->pointer_left();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       window_->size(width_, height_);
       events.push_back(InputEvent::screen_size(width_, height_));

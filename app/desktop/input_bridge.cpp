@@ -49,6 +49,17 @@ int InputBridge::finger_slot(SDL_FingerID finger, bool allocate) {
   return -1;
 }
 
+void InputBridge::move_mouse(Vec2 to, std::vector<InputEvent>& out) {
+  out.push_back(InputEvent::mouse_move(to));
+  if (pointer_away_) {
+    // The input service turns this move into axis movement (one unit per pixel); take it back.
+    out.push_back(InputEvent::axis(std::string(kAxisMouseX), mouse_.x - to.x));
+    out.push_back(InputEvent::axis(std::string(kAxisMouseY), mouse_.y - to.y));
+    pointer_away_ = false;
+  }
+  mouse_ = to;
+}
+
 std::vector<InputEvent> InputBridge::translate(const SDL_Event& e, int width, int height, bool phone) {
   std::vector<InputEvent> out;
   const auto h = static_cast<float>(height), w = static_cast<float>(width);
@@ -57,7 +68,7 @@ std::vector<InputEvent> InputBridge::translate(const SDL_Event& e, int width, in
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       const Vec2 p{static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)};
       if (!phone)
-        out.push_back(InputEvent::mouse_move(p));
+        move_mouse(p, out);
       else if (mouse_touch_)
         out.push_back(InputEvent::touch(kMouseTouchId, TouchPhase::Moved, p));
       break;
@@ -70,7 +81,7 @@ std::vector<InputEvent> InputBridge::translate(const SDL_Event& e, int width, in
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       const Vec2 p{static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)};
       if (!phone) {
-        out.push_back(InputEvent::mouse_move(p));
+        move_mouse(p, out);
         out.push_back(InputEvent::mouse_button(button, down));
       } else if (button == 0 && down != mouse_touch_ && !(down && finger_used_[kMouseTouchId])) {
         mouse_touch_ = down;

@@ -11,6 +11,9 @@
 //    copies are skipped, so one finger never counts twice.
 //  - Window pixels count from the top-left, the game's from the bottom-left: y is flipped
 //    against the current window height.
+//  - The pointer arriving in the window (at start, or coming back in from outside) is not a
+//    movement of the mouse: that first move is sent with "Mouse X"/"Mouse Y" values that
+//    cancel the jump, so a mouse-look camera does not spin when the window opens.
 //  - Keys the game has no name for are skipped here rather than left for the input service to
 //    warn about on every press.
 #pragma once
@@ -31,11 +34,17 @@ class InputBridge {
   // game runs as a phone. Empty for events that are not game input.
   std::vector<InputEvent> translate(const SDL_Event& event, int width, int height, bool phone);
 
+  // The pointer left the window; its next move is a jump, not a movement.
+  void pointer_left() { pointer_away_ = true; }
+
  private:
   int finger_slot(SDL_FingerID finger, bool allocate);
   std::array<SDL_FingerID, kMaxTouches> fingers_{};
   std::array<bool, kMaxTouches> finger_used_{};
+  void move_mouse(Vec2 to, std::vector<InputEvent>& out);
   bool mouse_touch_ = false;  // the mouse is down as touch 0 (phone platform)
+  bool pointer_away_ = true;  // not yet seen in the window
+  Vec2 mouse_;                // the last position sent (the input service starts at 0, 0)
 };
 
 }  // namespace ff::desktop

@@ -44,6 +44,7 @@ SDL_Event key(Uint32 type, SDL_Keycode sym) {
 
 TEST(InputBridge, DesktopMouseIsThePointerWithYFlipped) {
   InputBridge bridge;
+  (void)bridge.translate(mouse_motion(100, 60), 540, 960, false);  // the pointer arrives
   auto down = bridge.translate(mouse_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60), 540, 960, false);
   ASSERT_EQ(down.size(), 2u);
   EXPECT_EQ(down[0].kind, InputEvent::Kind::MouseMove);
@@ -58,6 +59,25 @@ TEST(InputBridge, DesktopMouseIsThePointerWithYFlipped) {
   // SDL's mouse copy of a touch, and touches on a desktop, are not input.
   EXPECT_TRUE(bridge.translate(mouse_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, SDL_TOUCH_MOUSEID), 540, 960, false).empty());
   EXPECT_TRUE(bridge.translate(finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), 540, 960, false).empty());
+}
+
+TEST(InputBridge, ThePointerArrivingIsNoMouseMovement) {
+  InputBridge bridge;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the window opens under the pointer" : "the pointer comes back in");
+    auto arrive = bridge.translate(mouse_motion(300, 160), 540, 960, false);
+    ASSERT_EQ(arrive.size(), 3u);
+    const Vec2 before = round == 0 ? Vec2{0, 0} : Vec2{310, 795};
+    EXPECT_EQ(arrive[1].name, "Mouse X");
+    EXPECT_EQ(arrive[1].value, before.x - 300);
+    EXPECT_EQ(arrive[2].name, "Mouse Y");
+    EXPECT_EQ(arrive[2].value, before.y - 800);
+    // Later moves are plain movement.
+    auto move = bridge.translate(mouse_motion(310, 165), 540, 960, false);
+    ASSERT_EQ(move.size(), 1u);
+    EXPECT_EQ(move[0].position, (Vec2{310, 795}));
+    bridge.pointer_left();
+  }
 }
 
 TEST(InputBridge, PhoneFingersAreTouchesAndTheMouseIsTouchZero) {
