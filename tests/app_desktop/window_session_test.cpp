@@ -27,12 +27,14 @@ extern char** environ;
 namespace ff::desktop {
 namespace {
 
-// A private X server for this test, on the first free display number from 140.
+// A private X server for this test, on a free display number picked from the process id, so
+// tests run side by side by ctest do not meet on one server.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    for (int n = 140; n < 200; ++n)
+    const int first = 140 + static_cast<int>(getpid() % 400);
+    for (int n = first; n < first + 40; ++n)
       if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
           !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
         display_ = ":" + std::to_string(n);
@@ -55,7 +57,8 @@ class VirtualDisplay {
       waitpid(pid_, nullptr, 0);
     }
   }
-  bool ready() const { return pid_ > 0 && std::filesystem::exists(socket_); }
+  // Our own server is up: still running (not refused for a taken display) and listening.
+  bool ready() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0 && std::filesystem::exists(socket_); }
   const std::string& name() const { return display_; }
 
  private:
@@ -181,6 +184,67 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   EXPECT_GT(colours.size(), 200u) << "the screenshot is nearly one flat colour";
   EXPECT_GT(sky_pixels, 0u) << "the arena camera's background is nowhere in the picture";
   EXPECT_LT(sky_pixels, static_cast<size_t>(w * h)) << "the picture is only the background";
+}
+
+void push_key(Uint32 type, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// Resizing the window resizes the game's screen and the picture; the client's own keys (the
+// inspector's) stay with the client while game keys reach the game.
+TEST(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
+  VirtualDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+  setenv("DISPLAY", display.name().c_str(), 1);
+
+  test::TempDir dir;
+  app::RunOptions options;
+  options.store = app::kInMemoryStore;
+  options.user_settings = false;
+  options.scene = "playground";
+  options.seconds = 10;
+  app::WindowOptions window;
+  window.fixed_dt = true;
+  window.screenshot = (dir.path() / "resized.png").string();
+  window.screenshot_after = 0.5;
+  window.record = (dir.path() / "session.jsonl").string();
+
+  std::ostringstream out, err;
+  auto session = std::make_unique<DesktopSession>(options, window, out, err);
+  int pass = 0;
+  session->before_pass = [&](DesktopSession& s) {
+    ++pass;
+    if (pass == 2) SDL_SetWindowSize(s.window().sdl(), 600, 800);
+    if (pass == 10) {
+      push_key(SDL_KEYDOWN, SDLK_F1);
+      push_key(SDL_KEYUP, SDLK_F1);
+      push_key(SDL_KEYDOWN, SDLK_a);
+    }
+  };
+  ASSERT_EQ(session->run(), 0) << err.str();
+  const InputSnapshot& snapshot = session->host().input().snapshot();
+  EXPECT_EQ(snapshot.screen_width(), 600);
+  EXPECT_EQ(snapshot.screen_height(), 800);
+  EXPECT_TRUE(snapshot.key_held("a"));
+  EXPECT_FALSE(snapshot.key_held("f1"));
+  session.reset();
+
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(window.screenshot.c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(pixels, nullptr);
+  stbi_image_free(pixels);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 800);
+  std::ifstream recording(window.record);
+  std::stringstream text;
+  text << recording.rdbuf();
+  EXPECT_NE(text.str().find("the window became 600x800 pixels"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find(R"("key": {"a": "down"})"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("f1"), std::string::npos) << text.str();
 }
 
 }  // namespace
