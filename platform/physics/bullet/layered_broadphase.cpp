@@ -5,10 +5,14 @@
 namespace ff::physics_detail {
 namespace {
 
-// Fat bounds: grown by a fixed margin plus twice the last motion in its direction, so a
-// collider walking at a steady pace re-inserts itself every few steps, not every step.
-constexpr btScalar kFatMargin = 0.3f;
+// Fat bounds: grown by a fixed margin plus four times the last motion in its direction, so a
+// collider walking at a steady pace re-inserts itself (a walk down its tree and a search for
+// partners) every dozen steps or so, not every step. Static colliders are not grown: they do
+// not move, and a fatter leaf only sends more rays and sweeps to their exact tests.
+constexpr btScalar kFatMargin = 0.5f;
 constexpr btScalar kMotionLookahead = 4.0f;
+
+btScalar fat_margin(ProxyKind kind) { return kind_is_static(kind) ? 0 : kFatMargin; }
 
 // The pair cache must not filter again: pairs reach it only through pair_wanted().
 struct AcceptEveryPair final : btOverlapFilterCallback {
@@ -79,7 +83,8 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->tree = static_cast<uint16_t>(tree_index(*p->tag));
   p->kind = p->tag->kind;
   btDbvtVolume fat = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  fat.Expand(btVector3(kFatMargin, kFatMargin, kFatMargin));
+  const btScalar margin = fat_margin(p->kind);
+  fat.Expand(btVector3(margin, margin, margin));
   p->leaf = trees_[p->tree].insert(fat, p);
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -119,7 +124,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   p->m_aabbMin = aabb_min;
   p->m_aabbMax = aabb_max;
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  if (trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, kFatMargin)) queue(*p);
+  if (trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, fat_margin(p->kind))) queue(*p);
   last_dispatcher_ = dispatcher;
 }
 

@@ -8,9 +8,10 @@
 // never at all. Static trees are queried only by colliders that move, so a static collider
 // costs nothing per step.
 //
-// Bounds are "fat" (grown by a margin and by the last motion) so a collider that creeps does
-// not touch its tree every step. A pair lives while the fat bounds overlap; its exact contact
-// state is the world's business (world_contacts.cpp), stored in the pair's spare word.
+// A moving collider's bounds are "fat" (grown by a margin and by its last motion) so one that
+// creeps does not touch its tree every step. A pair lives while the fat bounds overlap; its
+// exact contact state is the world's business (world_contacts.cpp), stored in the pair's spare
+// word.
 // Pitfall: every proxy's client object must carry a BodyTag as its user pointer.
 #pragma once
 #include <array>

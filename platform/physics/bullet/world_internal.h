@@ -54,18 +54,6 @@ bool ray_test(const ColliderRecord& r, const btVector3& origin, const btVector3&
 // Whether the two shapes overlap or touch.
 bool shapes_touch(const ContactShape& a, const ContactShape& b);
 
-// The library's world, minus its island pass when there is nothing to build islands of: that
-// pass walks every pair (all of ours are trigger or static pairs when no dynamic body exists).
-class StepWorld final : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
- protected:
-  void calculateSimulationIslands() override {
-    if (getNumCollisionObjects() > 0) btDiscreteDynamicsWorld::calculateSimulationIslands();
-  }
-};
-
 }  // namespace ff::physics_detail
 
 namespace ff {
