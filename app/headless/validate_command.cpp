@@ -8,9 +8,11 @@
 #include "app/headless/host.h"
 #include "arena/enemy_ctrl.h"
 #include "core/game_core.h"
+#include "core/scenes.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/scene_object.h"
+#include "platform/services/log.h"
 #include "platform/services/settings.h"
 
 namespace ff::app {
@@ -76,18 +78,27 @@ std::string place_of(const std::filesystem::path& file, const std::string& objec
   return fallback;
 }
 
-// What no single file can know: the arena's per-level lists must cover every level of the first
-// pass, and that length is the game core's MaxLevel in the boot scene. Run only on sound files,
-// since it opens the scenes for real.
+// What no single file can know, once the boot scene holds the game core: the scenes it opens by
+// build index must exist, and the arena's per-level lists must cover every level of the first
+// pass, which is the game core's MaxLevel. Run only on sound files, since it opens the scenes.
 void check_levels_cover_max_level(Host& host, const std::filesystem::path& content_dir, std::vector<LoadProblem>& out) {
   Engine& engine = host.engine();
   const SceneEntry* boot = nullptr;
   for (const SceneEntry& s : engine.scene_catalog())
-    if (s.build_index == 0) boot = &s;
+    if (s.build_index == game::kBootScene) boot = &s;
   if (!boot) return;
   engine.load_scene_now(*boot);
   const std::vector<game::GameCore*> cores = engine.find_components<game::GameCore>(true);
   if (cores.empty()) return;
+  // The game core moves between the forge and the arena by build index.
+  for (const auto& [index, what] : {std::pair{game::kForgeScene, "the forge"}, std::pair{game::kArenaScene, "the arena"}}) {
+    bool listed = false;
+    for (const SceneEntry& s : engine.scene_catalog()) listed = listed || s.build_index == index;
+    if (!listed)
+      out.push_back({"scenes.json", "/scenes", "the boot scene's GameCore opens scene " + std::to_string(index) + " (" +
+                                                   what + ") by build index, but no scene has build_index " +
+                                                   std::to_string(index)});
+  }
   const int32_t max_level = cores.front()->max_level();
   for (const SceneEntry& scene : engine.scene_catalog()) {
     if (&scene == boot) continue;
@@ -165,7 +176,19 @@ std::vector<LoadProblem> validate_content(const std::filesystem::path& content_d
 }
 
 int validate_command(const std::filesystem::path& content_dir, std::ostream& out) {
-  std::vector<LoadProblem> problems = validate_content(content_dir);
+  // The report is the problem list; the engine's own start-up lines would only clutter it.
+  struct Quiet {
+    bool was = log().stderr_enabled();
+    Quiet() { log().set_stderr_enabled(false); }
+    ~Quiet() { log().set_stderr_enabled(was); }
+  } quiet;
+  std::vector<LoadProblem> problems;
+  try {
+    problems = validate_content(content_dir);
+  } catch (const std::exception& e) {  // not the content: the checking itself could not run
+    out << "forgefire validate: " << e.what() << "\n";
+    return 1;
+  }
   for (const LoadProblem& p : problems) out << p.to_string() << "\n";
   if (!problems.empty()) {
     out << "forgefire validate: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << " in "

@@ -141,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                "scenes/forge.json:/objects/1/components/0/m_GunPrefabs/0", "tagged \"Rifle\""},
         Broken{"ArenaLevelsShortOfMaxLevel", {}, "scenes/boot.json",
                [](Json& s) { component(s, "GameCore", "GameCore")["MaxLevel"] = 12; },
-               "scenes/arena.json:/objects/3/components/0/EnemySets", "plays levels 1 to 12"}),
+               "scenes/arena.json:/objects/3/components/0/EnemySets", "plays levels 1 to 12"},
+        Broken{"SceneFlowIndexMissing", {}, "scenes.json",
+               [](Json& c) {
+                 for (Json& s : c["scenes"])
+                   if (s["file"] == "scenes/arena.json") s.erase("build_index");
+               },
+               "scenes.json:/scenes:", "opens scene 2 (the arena) by build index"}),
     [](const ::testing::TestParamInfo<Broken>& p) { return std::string(p.param.name); });
 
 TEST(Validate, PassesTheShippedContent) {
