@@ -120,6 +120,10 @@ int forgefire_main(int argc, const char* const* argv, std::ostream& out, std::os
   auto* play = app.add_subcommand("play", "Play the game: a window where there is a display, else (or with --headless) "
                                           "autoplay headless, printing what happens");
   add_run_options(*play, play_options, play_text, false);
+  // Headless, the autoplay player plays until --levels; it must not move a person's save on.
+  play->get_option("--store")->description(
+      "Save store file, or :memory: (default: your own store in the window; headless, one that ends with the run)");
+  play->get_option("--frames")->description("Stop after N frames (default: none headless, where --levels ends the run)");
   play->add_flag("--headless", headless, "Never open a window: the autoplay player plays");
   play->add_option("--levels", levels_text, "Autoplay: stop once N levels are won or lost (default " +
                                                 std::to_string(kDefaultAutoplayLevels) + ")")
