@@ -1,5 +1,6 @@
 // The autoplay player: plays the real game from the boot scene as a person would, through the
-// host's Input events only. Each frame it looks at what the screen shows and acts:
+// host's Input events only. Every kLookEvery seconds of game time it looks at what the screen
+// shows and acts:
 //   forge      press a gun and an element of its family (autoplay_forge.h)
 //   arena      steer the avatar with the floating joystick (autoplay_arena.h)
 //   a control  bound to `next` (the win screen) or `retry` (the fail screen): let go of the

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include "app/headless/cli.h"
 #include "app/headless/play_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace ff::app {
 namespace {
@@ -17,9 +18,10 @@ struct Played {
   std::string trace, err;
 };
 
-Played autoplay(uint64_t levels, uint64_t seed) {
-  const std::vector<std::string> args = {"forgefire", "play", "--headless", "--store", ":memory:", "--levels",
-                                         std::to_string(levels), "--seed", std::to_string(seed), "--trace", "-"};
+Played autoplay(uint64_t levels, uint64_t seed, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {"forgefire", "play", "--headless", "--store", ":memory:", "--levels",
+                                   std::to_string(levels), "--seed", std::to_string(seed), "--trace", "-"};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
@@ -101,6 +103,33 @@ TEST(AutoplayLevels, TwelveLevelsFromAnEmptyStoreRunThroughTheFirstPassIntoTheLo
     if (levels[i - 1] < 10) {
       EXPECT_EQ(levels[i], levels[i - 1] + 1);
     }
+}
+
+TEST(AutoplayLevels, ALostLevelIsRetriedThroughTheFailScreen) {
+  // Enemies faster than the avatar catch it whatever the player does...
+  test::TempDir content;
+  std::filesystem::copy(FF_SOURCE_DIR "/content", content.path(), std::filesystem::copy_options::recursive);
+  const auto enemy_file = content / "templates/Enemy.json";
+  std::string enemy = test::TempDir::read(enemy_file);
+  const std::string speed = "\"Speed\": 3.0";
+  ASSERT_NE(enemy.find(speed), std::string::npos) << "the enemy template changed; update this fixture";
+  content.write("templates/Enemy.json", enemy.replace(enemy.find(speed), speed.size(), "\"Speed\": 40.0"));
+  // ...and one blow kills the avatar.
+  const auto arena_file = content / "scenes/arena.json";
+  std::string arena = test::TempDir::read(arena_file);
+  const std::string health = "\"Fill\": 1";
+  ASSERT_NE(arena.find(health), std::string::npos) << "the arena changed; update this fixture";
+  content.write("scenes/arena.json", arena.replace(arena.find(health), health.size(), "\"Fill\": 0.05"));
+
+  const Played run = autoplay(2, 1, {"--content", content.path().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> got, scenes;
+  for (const auto& e : records(run.trace, "event"))
+    got.push_back(e["status"].get<std::string>() + " " + e["progression"].get<std::string>());
+  for (const auto& s : records(run.trace, "scene")) scenes.push_back(s["name"].get<std::string>());
+  EXPECT_EQ(got, (std::vector<std::string>{"Start level001", "Fail level001", "Fail level001"}));
+  EXPECT_EQ(scenes, (std::vector<std::string>{"boot", "forge", "arena", "arena", "arena"}));
+  EXPECT_EQ(stored(run.trace, "Cash", 0), 0);
 }
 
 TEST(AutoplayLevels, TheSameSeedPlaysTheSameGame) {
