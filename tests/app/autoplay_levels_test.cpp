@@ -132,6 +132,15 @@ TEST(AutoplayLevels, ALostLevelIsRetriedThroughTheFailScreen) {
   EXPECT_EQ(stored(run.trace, "Cash", 0), 0);
 }
 
+TEST(AutoplayLevels, OnAPhoneThePlayerTouches) {
+  const Played run = autoplay(1, 2, {"--platform", "phone"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> got;
+  for (const auto& e : records(run.trace, "event"))
+    got.push_back(e["status"].get<std::string>() + " " + e["progression"].get<std::string>());
+  EXPECT_EQ(got, (std::vector<std::string>{"Start level001", "Complete level001", "Start level002"}));
+}
+
 TEST(AutoplayLevels, TheSameSeedPlaysTheSameGame) {
   const Played a = autoplay(2, 4), b = autoplay(2, 4);
   ASSERT_EQ(a.status, 0) << a.err;
