@@ -86,6 +86,8 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   const btScalar margin = fat_margin(p->kind);
   fat.Expand(btVector3(margin, margin, margin));
   p->leaf = trees_[p->tree].insert(fat, p);
+  p->fat_min = fat.Mins();
+  p->fat_max = fat.Maxs();
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
   p->all_index = static_cast<uint32_t>(all_.size());
@@ -123,9 +125,16 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   btVector3 motion = aabb_min - p->m_aabbMin;
   p->m_aabbMin = aabb_min;
   p->m_aabbMax = aabb_max;
-  btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  if (trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, fat_margin(p->kind))) queue(*p);
   last_dispatcher_ = dispatcher;
+  // Still inside its fat bounds (most steps of most movers): the tree is not touched.
+  if (p->fat_min.x() <= aabb_min.x() && p->fat_min.y() <= aabb_min.y() && p->fat_min.z() <= aabb_min.z() &&
+      aabb_max.x() <= p->fat_max.x() && aabb_max.y() <= p->fat_max.y() && aabb_max.z() <= p->fat_max.z())
+    return;
+  btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
+  trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, fat_margin(p->kind));
+  p->fat_min = p->leaf->volume.Mins();
+  p->fat_max = p->leaf->volume.Maxs();
+  queue(*p);
 }
 
 void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const {
@@ -139,12 +148,21 @@ void LayeredBroadphase::queue(Proxy& p) {
   queued_.push_back(&p);
 }
 
+// The caller knows the pair is new (find_partners looks in the partner list first).
 void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
-  int before = pairs_.getNumOverlappingPairs();
-  pairs_.addOverlappingPair(&a, &b);
-  if (pairs_.getNumOverlappingPairs() == before) return;  // it was already there
+  if (is_trigger_pair(a, b))
+    ++trigger_pairs_;
+  else
+    pairs_.addOverlappingPair(&a, &b);
   a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
   b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
+}
+
+size_t LayeredBroadphase::touching_trigger_pair_count() const {
+  size_t ends = 0;
+  for (const Proxy* p : all_)
+    for (const Partner& e : p->partners) ends += e.touching;
+  return ends / 2;
 }
 
 void LayeredBroadphase::erase_partner(Proxy& p, size_t i) {
@@ -159,16 +177,22 @@ void LayeredBroadphase::erase_partner(Proxy& p, size_t i) {
 
 void LayeredBroadphase::drop_pair(Proxy& p, size_t partner, btDispatcher* dispatcher) {
   Proxy& q = *p.partners[partner].other;
-  if (btBroadphasePair* pair = pairs_.findPair(&p, &q); pair && listener_) listener_->pair_dropping(*pair);
-  pairs_.removeOverlappingPair(&p, &q, dispatcher);
+  if (is_trigger_pair(p, q)) {
+    --trigger_pairs_;
+    if (listener_) listener_->trigger_pair_dropping(p, q, p.partners[partner].touching);
+  } else {
+    pairs_.removeOverlappingPair(&p, &q, dispatcher);
+  }
   erase_partner(q, p.partners[partner].mirror);  // may re-point p's entries' mirrors, never move them
   erase_partner(p, partner);
 }
 
 void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher) {
   auto& p = static_cast<Proxy&>(proxy);
-  for (const Partner& q : p.partners)
+  for (const Partner& q : p.partners) {
+    if (is_trigger_pair(p, *q.other)) continue;  // no narrowphase state to free
     if (btBroadphasePair* pair = pairs_.findPair(&p, q.other)) pairs_.cleanOverlappingPair(*pair, dispatcher);
+  }
 }
 
 void LayeredBroadphase::find_partners(Proxy& p) {
@@ -198,19 +222,13 @@ void LayeredBroadphase::find_partners(Proxy& p) {
 }
 
 void LayeredBroadphase::drop_unwanted_pairs(btDispatcher* dispatcher) {
-  std::vector<std::pair<Proxy*, Proxy*>> unwanted;
-  btBroadphasePairArray& array = pairs_.getOverlappingPairArray();
-  for (int i = 0; i < array.size(); ++i) {
-    auto* a = static_cast<Proxy*>(array[i].m_pProxy0);
-    auto* b = static_cast<Proxy*>(array[i].m_pProxy1);
-    if (!pair_wanted(*a, *b)) unwanted.emplace_back(a, b);
-  }
-  for (auto [a, b] : unwanted)
-    for (size_t i = 0; i < a->partners.size(); ++i)
-      if (a->partners[i].other == b) {
-        drop_pair(*a, i, dispatcher);
-        break;
-      }
+  for (Proxy* p : all_)
+    for (size_t i = 0; i < p->partners.size();) {
+      if (pair_wanted(*p, *p->partners[i].other))
+        ++i;
+      else
+        drop_pair(*p, i, dispatcher);  // swaps another partner into slot i
+    }
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -222,7 +240,9 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   // Pairs can only end where fat bounds changed, so only the moved proxies' partners are checked.
   for (Proxy* p : queued_) {
     for (size_t i = 0; i < p->partners.size();) {
-      if (Intersect(p->leaf->volume, p->partners[i].other->leaf->volume)) {
+      const Proxy& q = *p->partners[i].other;
+      if (p->fat_min.x() <= q.fat_max.x() && q.fat_min.x() <= p->fat_max.x() && p->fat_min.y() <= q.fat_max.y() &&
+          q.fat_min.y() <= p->fat_max.y() && p->fat_min.z() <= q.fat_max.z() && q.fat_min.z() <= p->fat_max.z()) {
         ++i;
       } else {
         drop_pair(*p, i, dispatcher);  // swaps another partner into slot i

@@ -10,8 +10,11 @@
 //
 // A moving collider's bounds are "fat" (grown by a margin and by its last motion) so one that
 // creeps does not touch its tree every step. A pair lives while the fat bounds overlap; its
-// exact contact state is the world's business (world_contacts.cpp), stored in the pair's spare
-// word.
+// exact contact state is the world's business (world_contacts.cpp).
+// Only solid pairs go into the library's pair table (its narrowphase, solver and islands need
+// them there). A pair with a trigger on either side lives only in the two proxies' partner
+// lists, with its touching bit beside it: the library never walks, hashes or dispatches it,
+// and the world's contact pass reads it from the proxies that moved.
 // Pitfall: every proxy's client object must carry a BodyTag as its user pointer.
 #pragma once
 #include <array>
@@ -61,27 +64,30 @@ struct ContactShape {
 struct Partner {
   Proxy* other;
   uint32_t mirror;
+  bool touching = false;  // trigger pairs: the shapes touch (kept by the world, on both ends)
 };
 
 struct Proxy : btBroadphaseProxy {
+  // Read every step by the bounds upkeep and the contact pass, so kept together and first.
+  ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
+  bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
+  bool queued = false;  // in the list of proxies to re-pair at the next step
+  uint16_t tree = 0;
+  ContactShape shape;
+  btVector3 fat_min{0, 0, 0}, fat_max{0, 0, 0};  // the leaf's bounds, without walking to the leaf
+  std::vector<Partner> partners;                 // the proxies it has a pair with
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
-  uint16_t tree = 0;
-  ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here: the per-pair passes read it
-  bool awake = false;             // a static or kinematic proxy moved or changed this step (the world sets it)
-  bool queued = false;            // in the list of proxies to re-pair at the next step
-  uint32_t all_index = 0;         // slot in the broadphase's list of every proxy
-  std::vector<Partner> partners;  // the proxies it has a pair with
-  ContactShape shape;
+  uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
 };
 
 class LayeredBroadphase final : public btBroadphaseInterface {
  public:
-  // Told about each pair just before it is dropped, while its algorithm and state still exist.
+  // Told about each trigger pair just before it is dropped, while both proxies still exist.
   class Listener {
    public:
     virtual ~Listener() = default;
-    virtual void pair_dropping(btBroadphasePair& pair) = 0;
+    virtual void trigger_pair_dropping(const Proxy& a, const Proxy& b, bool touching) = 0;
   };
 
   LayeredBroadphase();
@@ -120,6 +126,16 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher);
 
   size_t proxy_count() const { return proxy_count_; }
+  size_t trigger_pair_count() const { return trigger_pairs_; }
+  size_t touching_trigger_pair_count() const;
+
+  // The touching bit of p's trigger pair with p.partners[i], on both ends.
+  static void set_touching(Proxy& p, size_t i, bool touching) {
+    Partner& e = p.partners[i];
+    e.touching = touching;
+    e.other->partners[e.mirror].touching = touching;
+  }
+  static bool is_trigger_pair(const Proxy& a, const Proxy& b) { return kind_is_trigger(a.kind) || kind_is_trigger(b.kind); }
 
  private:
   static int tree_index(const BodyTag& tag) { return tag.layer * kProxyKinds + static_cast<int>(tag.kind); }
@@ -141,6 +157,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   btDispatcher* last_dispatcher_ = nullptr;
   int next_uid_ = 1;
   size_t proxy_count_ = 0;
+  size_t trigger_pairs_ = 0;
   bool masks_changed_ = false;
   std::vector<Proxy*> all_;  // every live proxy, for re-pairing after a layer change
 };

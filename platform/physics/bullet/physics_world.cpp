@@ -82,7 +82,6 @@ btTransform physics_detail::ColliderRecord::collider_transform() const {
 PhysicsWorld::Impl::Impl() {
   layer_masks.fill(kAllLayers);
   broadphase.set_listener(this);
-  dispatcher.setNearCallback(&Impl::near_callback);
   world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
   world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
   world->setGravity(btVector3(0, -9.81f, 0));
@@ -147,23 +146,24 @@ void PhysicsWorld::Impl::apply_shape(ColliderRecord& r) {
   body->setCcdSweptSphereRadius(extent * 0.9f);
 }
 
-void PhysicsWorld::Impl::refresh_contact_shape(const ColliderRecord& r) {
+physics_detail::ContactShape& PhysicsWorld::Impl::refresh_contact_shape(const ColliderRecord& r) {
   physics_detail::ContactShape& c = static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle())->shape;
   c.transform = r.object->getWorldTransform();
   c.half_extents = to_bt(r.half_extents);
   c.radius = r.radius;
   c.half_segment = r.half_segment;
   c.kind = r.shape_desc.kind;
+  return c;
 }
 
 void PhysicsWorld::Impl::refresh_bounds(ColliderRecord& r) {
-  refresh_contact_shape(r);
+  const physics_detail::ContactShape& c = refresh_contact_shape(r);
   if (r.motion == Motion::Dynamic) {
     world->updateSingleAabb(r.object.get());
     return;
   }
   btVector3 lo, hi;
-  r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
+  physics_detail::bounds_of(c, lo, hi);  // what the shape would say, without a visit to it
   const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   broadphase.setAabb(r.object->getBroadphaseHandle(), lo - margin, hi + margin, &dispatcher);
 }
@@ -458,7 +458,8 @@ PhysicsWorldStats PhysicsWorld::stats() const {
   s.static_colliders = w.live_static;
   s.dynamic_bodies = w.dynamic_bodies.size();
   const btBroadphasePairArray& pairs = const_cast<Impl&>(w).broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-  s.pairs = static_cast<size_t>(pairs.size());
+  s.pairs = static_cast<size_t>(pairs.size()) + w.broadphase.trigger_pair_count();
+  s.touching_pairs = w.broadphase.touching_trigger_pair_count();
   for (int i = 0; i < pairs.size(); ++i)
     if (pairs[i].m_internalTmpValue & physics_detail::kPairTouching) ++s.touching_pairs;
   return s;

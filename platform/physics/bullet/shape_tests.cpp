@@ -160,6 +160,18 @@ bool cores_touch(const ContactShape& a, const ContactShape& b) {
 
 }  // namespace
 
+void bounds_of(const ContactShape& c, btVector3& lo, btVector3& hi) {
+  btVector3 extent;
+  switch (c.kind) {
+    case ShapeKind::Box: extent = c.half_extents; break;
+    case ShapeKind::Sphere: extent = btVector3(c.radius, c.radius, c.radius); break;
+    case ShapeKind::Capsule: extent = btVector3(c.radius, c.half_segment + c.radius, c.radius); break;
+  }
+  if (c.kind != ShapeKind::Sphere) extent = c.transform.getBasis().absolute() * extent;
+  lo = c.transform.getOrigin() - extent;
+  hi = c.transform.getOrigin() + extent;
+}
+
 bool shapes_touch(const ContactShape& a, const ContactShape& b) {
   const bool a_box = a.kind == ShapeKind::Box, b_box = b.kind == ShapeKind::Box;
   if (!a_box && !b_box) {

@@ -1,17 +1,15 @@
 // Contact rules of the 3D world: which pairs give trigger begin/end and collision begin.
 //
-// Each pair keeps one "touching" bit; a pass over the pairs after the step compares it with
-// what is true now and queues an event only where it changed. Pairs in which neither side
-// moved are skipped (their bit is as it was), so a still crowd inside a trigger costs a flag
-// test per pair.
-//  - Solid pairs: the library refreshes their contact manifolds in the step; touching means a
-//    manifold point within a hair of zero distance.
-//  - Trigger pairs: the library never builds manifolds for them (near_callback skips them).
-//    Touching is an exact overlap test of the two shapes at this step's poses
-//    (shapes_touch), which costs no memory per pair and keeps nothing stale: a persistent
-//    manifold kept old points that still read as overlapping after the shapes had passed
-//    through each other, and cost a few hundred bytes per pair that a crowd walking through
-//    trigger zones touched every step.
+// Each pair keeps one "touching" bit; a pass after the step compares it with what is true now
+// and queues an event only where it changed. Pairs in which neither side moved are skipped
+// (their bit is as it was), so a still crowd inside a trigger costs nothing.
+//  - Solid pairs (in the library's pair table): the library refreshes their contact manifolds
+//    in the step; touching means a manifold point within a hair of zero distance.
+//  - Trigger pairs (only in the broadphase's partner lists): reached from each collider that
+//    moved, and decided by an exact overlap test of the two shapes at this step's poses
+//    (shapes_touch). Nothing is kept per pair but the bit: the library's persistent manifolds
+//    cost a few hundred bytes a pair, kept old points that still read as overlapping after
+//    the shapes had passed through each other, and had to be walked every step.
 // Pitfall: the broadphase pairs colliders whose bounds overlap; that is not contact. A sphere
 // near a box corner whose bounds overlap but whose shapes do not stays silent.
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -22,6 +20,7 @@ namespace ff {
 
 using physics_detail::ColliderRecord;
 using physics_detail::kPairTouching;
+using physics_detail::Proxy;
 using physics_detail::to_ff;
 
 namespace {
@@ -30,28 +29,18 @@ namespace {
 // hair apart, and a swept fast body is stopped just short of what it hits.
 constexpr float kSolidTouchSlop = 0.01f;
 
-const btCollisionObject* client(const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); }
-
-const physics_detail::Proxy& proxy(const btBroadphaseProxy* p) { return *static_cast<const physics_detail::Proxy*>(p); }
-
-bool is_trigger_proxy(const btBroadphaseProxy* p) { return physics_detail::kind_is_trigger(proxy(p).kind); }
+const Proxy& proxy(const btBroadphaseProxy* p) { return *static_cast<const Proxy*>(p); }
+Proxy& proxy_of(const ColliderRecord& r) { return *static_cast<Proxy*>(r.object->getBroadphaseHandle()); }
+const ColliderRecord& record_of_proxy(const Proxy& p) { return static_cast<const ColliderRecord&>(*p.tag); }
 
 // Whether the proxy's collider moved this step: static and kinematic ones say so themselves,
 // dynamic bodies are asked (the library keeps their sleep state).
-bool moved_this_step(const btBroadphaseProxy* p) {
-  const physics_detail::Proxy& q = proxy(p);
-  return q.kind == physics_detail::ProxyKind::Dynamic ? client(p)->isActive() : q.awake;
+bool moved_this_step(const Proxy& p) {
+  return p.kind == physics_detail::ProxyKind::Dynamic ? static_cast<const btCollisionObject*>(p.m_clientObject)->isActive()
+                                                      : p.awake;
 }
-
-const ColliderRecord& record_of_proxy(const btBroadphaseProxy* p) { return static_cast<const ColliderRecord&>(*proxy(p).tag); }
 
 }  // namespace
-
-void PhysicsWorld::Impl::near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                                       const btDispatcherInfo& info) {
-  if (is_trigger_proxy(pair.m_pProxy0) || is_trigger_proxy(pair.m_pProxy1)) return;
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
 
 void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const ColliderRecord& b) {
   ContactEvent e;
@@ -63,27 +52,46 @@ void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const C
   events.push_back(e);
 }
 
-void PhysicsWorld::Impl::pair_dropping(btBroadphasePair& pair) {
-  if (!(pair.m_internalTmpValue & kPairTouching)) return;
-  pair.m_internalTmpValue &= ~kPairTouching;
-  const ColliderRecord& a = record_of(client(pair.m_pProxy0));
-  const ColliderRecord& b = record_of(client(pair.m_pProxy1));
-  if (a.trigger || b.trigger) emit(ContactKind::TriggerEnd, a, b);
+void PhysicsWorld::Impl::trigger_pair_dropping(const Proxy& a, const Proxy& b, bool touching) {
+  if (!touching) return;
+  const bool a_first = a.m_uniqueId < b.m_uniqueId;
+  emit(ContactKind::TriggerEnd, record_of_proxy(a_first ? a : b), record_of_proxy(a_first ? b : a));
 }
 
 void PhysicsWorld::Impl::update_contacts() {
+  update_solid_contacts();
+  for (ColliderRecord* r : activated)
+    if (r->activated) update_trigger_contacts(proxy_of(*r));
+  for (ColliderRecord* r : dynamic_bodies)
+    if (r->rigid().isActive()) update_trigger_contacts(proxy_of(*r));
+}
+
+void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
+  for (size_t i = 0; i < p.partners.size(); ++i) {
+    const physics_detail::Partner& e = p.partners[i];
+    const Proxy& q = *e.other;
+    if (!physics_detail::LayeredBroadphase::is_trigger_pair(p, q)) continue;
+    // A pair whose both sides moved is looked at once, from the side with the smaller id.
+    if (q.m_uniqueId < p.m_uniqueId && moved_this_step(q)) continue;
+    const bool touching = physics_detail::shapes_touch(p.shape, q.shape);
+    if (touching == e.touching) continue;
+    physics_detail::LayeredBroadphase::set_touching(p, i, touching);
+    const bool p_first = p.m_uniqueId < q.m_uniqueId;
+    emit(touching ? ContactKind::TriggerBegin : ContactKind::TriggerEnd, record_of_proxy(p_first ? p : q),
+         record_of_proxy(p_first ? q : p));
+  }
+}
+
+void PhysicsWorld::Impl::update_solid_contacts() {
   btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
     btBroadphasePair& pair = pairs[i];
-    if (!moved_this_step(pair.m_pProxy0) && !moved_this_step(pair.m_pProxy1)) continue;
-    const bool trigger_pair = is_trigger_proxy(pair.m_pProxy0) || is_trigger_proxy(pair.m_pProxy1);
-    const ColliderRecord& a = record_of_proxy(pair.m_pProxy0);
-    const ColliderRecord& b = record_of_proxy(pair.m_pProxy1);
+    if (!moved_this_step(proxy(pair.m_pProxy0)) && !moved_this_step(proxy(pair.m_pProxy1))) continue;
+    const ColliderRecord& a = record_of_proxy(proxy(pair.m_pProxy0));
+    const ColliderRecord& b = record_of_proxy(proxy(pair.m_pProxy1));
 
     bool touching = false;
-    if (trigger_pair) {
-      touching = physics_detail::shapes_touch(proxy(pair.m_pProxy0).shape, proxy(pair.m_pProxy1).shape);
-    } else if (pair.m_algorithm) {
+    if (pair.m_algorithm) {
       manifold_scratch.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifold_scratch);
       for (int m = 0; m < manifold_scratch.size() && !touching; ++m) {
@@ -98,12 +106,8 @@ void PhysicsWorld::Impl::update_contacts() {
     const bool was = pair.m_internalTmpValue & kPairTouching;
     if (touching == was) continue;
     pair.m_internalTmpValue = touching ? (pair.m_internalTmpValue | kPairTouching) : (pair.m_internalTmpValue & ~kPairTouching);
-
-    if (trigger_pair) {
-      emit(touching ? ContactKind::TriggerBegin : ContactKind::TriggerEnd, a, b);
-      continue;
-    }
     if (!touching) continue;  // solids parting report nothing
+
     ContactEvent e;
     e.kind = ContactKind::CollisionBegin;
     e.a = handle_of(a);

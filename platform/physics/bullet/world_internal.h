@@ -15,7 +15,7 @@
 
 namespace ff::physics_detail {
 
-// Bit of btBroadphasePair::m_internalTmpValue (owned by our broadphase): the shapes touch.
+// Bit of btBroadphasePair::m_internalTmpValue (owned by our broadphase): a solid pair touches.
 inline constexpr int kPairTouching = 1;
 
 struct ColliderRecord : BodyTag {
@@ -53,6 +53,8 @@ bool ray_test(const ColliderRecord& r, const btVector3& origin, const btVector3&
               btVector3& normal);
 // Whether the two shapes overlap or touch.
 bool shapes_touch(const ContactShape& a, const ContactShape& b);
+// The shape's bounds, as the library would give them (a capsule's are those of its box).
+void bounds_of(const ContactShape& c, btVector3& lo, btVector3& hi);
 
 }  // namespace ff::physics_detail
 
@@ -73,16 +75,16 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void build_shape(physics_detail::ColliderRecord& r);  // from shape_desc and the pose's scale
   void apply_shape(physics_detail::ColliderRecord& r);  // hands it to the object (and body)
   void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
-  static void refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
+  static physics_detail::ContactShape& refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
   void activate(physics_detail::ColliderRecord& r);
   void add_to_broadphase(physics_detail::ColliderRecord& r);
   void remove_from_broadphase(physics_detail::ColliderRecord& r);
 
   // world_contacts.cpp
-  // The library's narrowphase, run for solid pairs only (triggers are tested exactly).
-  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
-  void pair_dropping(btBroadphasePair& pair) override;
+  void trigger_pair_dropping(const physics_detail::Proxy& a, const physics_detail::Proxy& b, bool touching) override;
   void update_contacts();
+  void update_solid_contacts();
+  void update_trigger_contacts(physics_detail::Proxy& moved);
   void emit(ContactKind kind, const physics_detail::ColliderRecord& a, const physics_detail::ColliderRecord& b);
 
   // world_queries.cpp
