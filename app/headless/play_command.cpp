@@ -123,8 +123,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
     out << "forgefire play: autoplay, headless: " << levels_text(levels) << " from "
         << (o.scene.empty() ? "the boot scene" : "scene \"" + o.scene + "\"") << ", seed " << o.seed << ", "
         << (o.store == kInMemoryStore ? std::string("a store that ends with the run") : "store " + o.store) << "\n";
-  if (const std::string& problem = host->store_problem(); !problem.empty())
-    err << "forgefire play: warning: " << problem << "\n";
+  // A store file that cannot be used was already said on the log (a warning on `err`).
 
   const auto wall_start = std::chrono::steady_clock::now();
   double next_progress = kProgressEvery;
