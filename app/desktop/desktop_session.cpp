@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
+#include "platform/store/int_store.h"
 
 namespace ff::desktop {
 
@@ -69,8 +70,15 @@ DesktopSession::DesktopSession(const app::RunOptions& options, const app::Window
   if (!window_options_.record.empty()) {
     record_file_.open(window_options_.record, std::ios::binary | std::ios::trunc);
     if (!record_file_) throw std::runtime_error("cannot write the recording to " + window_options_.record);
-    recorder_ = std::make_unique<SessionRecorder>(
-        record_file_, RecordingStart{options_.seed, options_.platform, width_, height_, options_.scene, host_->frame_delta()});
+    RecordingStart start;
+    start.seed = options_.seed;
+    start.platform = options_.platform;
+    start.screen_width = width_;
+    start.screen_height = height_;
+    start.scene = options_.scene;
+    start.dt = host_->frame_delta();
+    start.store_values = host_->store().list();
+    recorder_ = std::make_unique<SessionRecorder>(record_file_, start);
   }
 
   host_->open_scene(options_.scene.empty() ? "0" : options_.scene);
@@ -96,6 +104,7 @@ void DesktopSession::finish(int status) {
   if (done_) return;
   done_ = true;
   status_ = status;
+  if (recorder_) recorder_->end(host_->engine().frame_count());
   host_->finish();
 }
 

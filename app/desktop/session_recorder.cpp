@@ -1,5 +1,7 @@
 #include "app/desktop/session_recorder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -20,15 +22,33 @@ std::string number(float v) {
 
 std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
 
+// A word the shell reads back as itself: quoted when it holds anything but plain characters.
+std::string shell_word(const std::string& s) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '=' || c == '.';
+  });
+  if (plain) return s;
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 }  // namespace
 
 SessionRecorder::SessionRecorder(std::ostream& out, const RecordingStart& start) : out_(out), dt_(start.dt) {
   out_ << "# recorded by forgefire play; replay with:\n# forgefire run --store :memory: --seed " << start.seed
        << " --platform " << platform_name(start.platform) << " --screen " << start.screen_width << "x"
        << start.screen_height << (start.scene.empty() ? "" : " --scene " + start.scene)
-       << " --dt " << number(start.dt) << " --script FILE\n";
+       << " --dt " << number(start.dt);
+  for (const auto& [key, value] : start.store_values) out_ << " --set " << shell_word(key + "=" + std::to_string(value));
+  out_ << " --script FILE\n";
   if (start.platform != Platform::Desktop)
     out_ << "{\"frame\": 1, \"platform\": " << quoted(platform_name(start.platform)) << "}\n";
+}
+
+void SessionRecorder::end(uint64_t frames) {
+  out_ << "# the session ran " << frames << " frames: replay with --frames " << frames << "\n";
+  out_.flush();
 }
 
 void SessionRecorder::note(uint64_t frame, const std::string& text) {

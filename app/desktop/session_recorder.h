@@ -4,7 +4,9 @@
 // Every raw event becomes one record at the frame it was pushed before: mouse movement as a
 // "pointer" move, mouse buttons as "mouse", touches, keys. The frame delta is written whenever
 // it changes (wall-clock frames differ), so the replay's game time matches the session's. The
-// opening comment holds the run command with the session's seed, platform and screen.
+// opening comment holds the run command with the session's seed, platform, screen and the
+// store's values as the session began (as --set options), so the replay starts from the same
+// saved game on a store of its own.
 //
 // Pitfalls:
 //  - A script cannot say "the window was resized" or "the menu switched scenes"; the
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/input/input.h"
 
@@ -26,6 +29,8 @@ struct RecordingStart {
   int screen_width = 540, screen_height = 960;
   std::string scene;  // the --scene the session opened, empty for the boot scene
   float dt = 1.0f / 60.0f;  // the host's frame delta before the first frame
+  // The store as the session found it: the replay starts from the same saved game.
+  std::vector<std::pair<std::string, int32_t>> store_values;
 };
 
 class SessionRecorder {
@@ -34,6 +39,8 @@ class SessionRecorder {
 
   // Before frame `frame` runs with delta `dt`, after `events` were pushed for it.
   void frame(uint64_t frame, float dt, const std::vector<InputEvent>& events);
+  // The closing comment: how many frames the session ran (the replay's --frames).
+  void end(uint64_t frames);
   // A comment at `frame` for what the script cannot replay.
   void note(uint64_t frame, const std::string& text);
 

@@ -15,12 +15,14 @@ TEST(SessionRecorder, WhatWasPushedReadsBackAsTheSameScript) {
   RecordingStart start;
   start.seed = 7;
   start.platform = Platform::Android;
+  start.store_values = {{"CurrentLevel", 4}, {"odd key", -2}};
   SessionRecorder recorder(text, start);
   recorder.frame(1, 1.0f / 60, {});
   recorder.frame(2, 0.0173f, {InputEvent::mouse_move({12.345678f, 900.1f}), InputEvent::mouse_button(0, true)});
   recorder.frame(3, 0.0173f, {InputEvent::touch(2, TouchPhase::Moved, {1, 2}), InputEvent::key("left ctrl", true)});
   recorder.frame(4, 0.02f, {InputEvent::mouse_button(1, false), InputEvent::virtual_button("Fire1", true),
                             InputEvent::axis("Mouse X", -3.5f), InputEvent::screen_size(600, 800)});
+  recorder.end(4);
 
   const app::Script script = app::parse_script(text.str(), "recorded.jsonl");
   struct Expected {
@@ -51,7 +53,9 @@ TEST(SessionRecorder, WhatWasPushedReadsBackAsTheSameScript) {
   EXPECT_EQ(std::get<app::ButtonEvent>(script.records[8].events[0]).name, "Fire1");
   EXPECT_EQ(std::get<app::AxisEvent>(script.records[9].events[0]).value, -3.5f);
   EXPECT_NE(text.str().find("# frame 4: the window became 600x800"), std::string::npos);
+  EXPECT_NE(text.str().find("replay with --frames 4\n"), std::string::npos);
   EXPECT_NE(text.str().find("--seed 7 --platform android --screen 540x960"), std::string::npos);
+  EXPECT_NE(text.str().find("--set CurrentLevel=4 --set 'odd key=-2' --script FILE"), std::string::npos) << text.str();
 }
 
 }  // namespace
