@@ -100,9 +100,11 @@ TEST(RunCommand, ContentProblemsAreListedOnePerLine) {
 
 TEST(RunCommand, AnUnusableStoreOrTraceFileIsNamed) {
   test::TempDir dir;
+  // A store that cannot be used is named, and the game runs on without saving.
   Result r = forgefire({"run", "--store", dir.path().string(), "--frames", "1"});  // a folder
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.err, HasSubstr(dir.path().string()));
+  EXPECT_THAT(r.err, HasSubstr("will not be kept"));
 
   r = forgefire({"run", "--store", ":memory:", "--trace", (dir / "no/such/dir/t.jsonl").string()});
   EXPECT_EQ(r.status, 1);
