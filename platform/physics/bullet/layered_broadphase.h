@@ -67,6 +67,46 @@ struct Partner {
   bool touching = false;  // trigger pairs: the shapes touch (kept by the world, on both ends)
 };
 
+// A proxy's partners: the first few inline (a mover is near a handful of things), the rest on
+// the heap, so the contact pass over a mover reads no separate block in the common case.
+class PartnerList {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Partner& operator[](size_t i) { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+  const Partner& operator[](size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+  void push_back(const Partner& p) {
+    if (size_ < kInline)
+      inline_[size_] = p;
+    else
+      spill_.push_back(p);
+    ++size_;
+  }
+  void pop_back() {
+    --size_;
+    if (size_ >= kInline) spill_.pop_back();
+  }
+
+  struct Iterator {
+    const PartnerList* list;
+    size_t i;
+    const Partner& operator*() const { return (*list)[i]; }
+    Iterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return i != o.i; }
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size_}; }
+
+ private:
+  static constexpr size_t kInline = 4;
+  std::array<Partner, kInline> inline_{};
+  std::vector<Partner> spill_;
+  size_t size_ = 0;
+};
+
 struct Proxy : btBroadphaseProxy {
   // Read every step by the bounds upkeep and the contact pass, so kept together and first.
   ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
@@ -75,7 +115,7 @@ struct Proxy : btBroadphaseProxy {
   uint16_t tree = 0;
   ContactShape shape;
   btVector3 fat_min{0, 0, 0}, fat_max{0, 0, 0};  // the leaf's bounds, without walking to the leaf
-  std::vector<Partner> partners;                 // the proxies it has a pair with
+  PartnerList partners;                          // the proxies it has a pair with
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy

@@ -430,14 +430,6 @@ void PhysicsWorld::step(float dt) {
     r->pose = p;
     w.moved.push_back({w.handle_of(*r), r->user, p});
   }
-  // Colliders that stood still from now on are skipped by the contact pass.
-  for (ColliderRecord* r : w.activated)
-    if (r->activated) {
-      r->activated = false;
-      r->object->forceActivationState(ISLAND_SLEEPING);
-      static_cast<physics_detail::Proxy*>(r->object->getBroadphaseHandle())->awake = false;
-    }
-  w.activated.clear();
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->events; }

@@ -60,10 +60,20 @@ void PhysicsWorld::Impl::trigger_pair_dropping(const Proxy& a, const Proxy& b, b
 
 void PhysicsWorld::Impl::update_contacts() {
   update_solid_contacts();
-  for (ColliderRecord* r : activated)
-    if (r->activated) update_trigger_contacts(proxy_of(*r));
   for (ColliderRecord* r : dynamic_bodies)
     if (r->rigid().isActive()) update_trigger_contacts(proxy_of(*r));
+  // Static and kinematic colliders that moved: their trigger pairs, and then they count as
+  // standing still until moved again (skipped by the next passes), all while their records are
+  // at hand. A pair of two movers may be looked at twice; the second look changes nothing.
+  for (ColliderRecord* r : activated) {
+    if (!r->activated) continue;
+    Proxy& p = proxy_of(*r);
+    update_trigger_contacts(p);
+    r->activated = false;
+    r->object->forceActivationState(ISLAND_SLEEPING);
+    p.awake = false;
+  }
+  activated.clear();
 }
 
 void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
@@ -71,7 +81,8 @@ void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
     const physics_detail::Partner& e = p.partners[i];
     const Proxy& q = *e.other;
     if (!physics_detail::LayeredBroadphase::is_trigger_pair(p, q)) continue;
-    // A pair whose both sides moved is looked at once, from the side with the smaller id.
+    // A pair whose both sides moved is left to the side with the smaller id while that one
+    // has yet to be looked at.
     if (q.m_uniqueId < p.m_uniqueId && moved_this_step(q)) continue;
     const bool touching = physics_detail::shapes_touch(p.shape, q.shape);
     if (touching == e.touching) continue;
