@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 #include "app/headless/autoplay.h"
+#include "app/headless/run_report.h"
 #include "core/game_core.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
@@ -16,40 +17,6 @@
 namespace ff::app {
 
 namespace {
-
-// Problems one per line; content and settings problems come as lists naming file and place.
-int report(std::ostream& err, const std::exception& e) {
-  if (auto* load = dynamic_cast<const LoadError*>(&e)) {
-    for (const LoadProblem& p : load->problems()) err << p.to_string() << "\n";
-  } else if (auto* settings = dynamic_cast<const SettingsError*>(&e)) {
-    for (const std::string& p : settings->problems()) err << p << "\n";
-  } else {
-    err << "forgefire play: " << e.what() << "\n";
-  }
-  return 1;
-}
-
-// While the run goes, the log reaches the trace (the host's sink) and, for warnings and errors,
-// `err`; its own standard-error printing is off so nothing is said twice.
-class PlayLog {
- public:
-  explicit PlayLog(std::ostream& err) : was_(log().stderr_enabled()) {
-    log().set_stderr_enabled(false);
-    sink_ = log().add_sink([&err](LogLevel level, std::string_view tag, std::string_view text) {
-      if (level >= LogLevel::Warn) err << "[" << to_string(level) << "] " << tag << ": " << text << "\n";
-    });
-  }
-  ~PlayLog() {
-    log().remove_sink(sink_);
-    log().set_stderr_enabled(was_);
-  }
-  PlayLog(const PlayLog&) = delete;
-  PlayLog& operator=(const PlayLog&) = delete;
-
- private:
-  bool was_;
-  SinkId sink_ = 0;
-};
 
 struct Outcome {
   bool won = false;
@@ -91,7 +58,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
   // With the trace on standard output, the readable lines would only get in its way.
   const bool readable = o.trace != "-";
 
-  PlayLog play_log(err);
+  RunLog run_log;
   std::unique_ptr<Host> host;
   try {
     host = std::make_unique<Host>(std::move(config));
@@ -100,7 +67,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
     err << "forgefire play: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
-    return report(err, e);
+    return report_failure(err, "play", e);
   }
   if (trace_out) host->trace().add_listener(jsonl_writer(*trace_out));
 
@@ -123,7 +90,8 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
     out << "forgefire play: autoplay, headless: " << levels_text(levels) << " from "
         << (o.scene.empty() ? "the boot scene" : "scene \"" + o.scene + "\"") << ", seed " << o.seed << ", "
         << (o.store == kInMemoryStore ? std::string("a store that ends with the run") : "store " + o.store) << "\n";
-  // A store file that cannot be used was already said on the log (a warning on `err`).
+  if (const std::string& problem = host->store_problem(); !problem.empty())
+    err << "forgefire play: warning: " << problem << "\n";
 
   const auto wall_start = std::chrono::steady_clock::now();
   double next_progress = kProgressEvery;
@@ -131,6 +99,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
   std::string stopped_by;
   try {
     host->open_scene(o.scene.empty() ? "0" : o.scene);
+    run_log.print_problems_to(err);
     while (s.won + s.lost < levels) {
       if (o.frames && host->engine().frame_count() >= *o.frames) {
         stopped_by = "--frames " + std::to_string(*o.frames);
@@ -157,7 +126,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
       }
     }
   } catch (const std::exception& e) {
-    status = report(err, e);
+    status = report_failure(err, "play", e);
   }
   host->finish();
   s.frames = host->engine().frame_count();

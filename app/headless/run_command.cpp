@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <memory>
+#include "app/headless/run_report.h"
 #include "app/headless/script.h"
 #include "app/headless/store_command.h"
 #include "platform/core/engine.h"
@@ -13,49 +14,6 @@
 #include "platform/store/int_store.h"
 
 namespace ff::app {
-
-namespace {
-
-// Prints a failure, one problem per line: content and settings problems come as lists, each
-// already naming its file and place.
-int report(std::ostream& err, const char* command, const std::exception& e) {
-  if (auto* load = dynamic_cast<const LoadError*>(&e)) {
-    for (const LoadProblem& p : load->problems()) err << p.to_string() << "\n";
-  } else if (auto* settings = dynamic_cast<const SettingsError*>(&e)) {
-    for (const std::string& p : settings->problems()) err << p << "\n";
-  } else if (dynamic_cast<const ScriptError*>(&e)) {
-    err << e.what() << "\n";  // already "script:line: message"
-  } else {
-    err << "forgefire " << command << ": " << e.what() << "\n";
-  }
-  return 1;
-}
-
-// While a run goes, log lines reach the trace (or, without one, `err` as "[level] tag: text"
-// for warnings and errors once the first scene is open: problems before that are reported by
-// the failure itself, so printing the log's line as well would say everything twice).
-class RunLog {
- public:
-  RunLog() : was_(log().stderr_enabled()) { log().set_stderr_enabled(false); }
-  ~RunLog() {
-    if (sink_) log().remove_sink(sink_);
-    log().set_stderr_enabled(was_);
-  }
-  RunLog(const RunLog&) = delete;
-  RunLog& operator=(const RunLog&) = delete;
-
-  void print_problems_to(std::ostream& err) {
-    sink_ = log().add_sink([&err](LogLevel level, std::string_view tag, std::string_view text) {
-      if (level >= LogLevel::Warn) err << "[" << to_string(level) << "] " << tag << ": " << text << "\n";
-    });
-  }
-
- private:
-  bool was_;
-  SinkId sink_ = 0;
-};
-
-}  // namespace
 
 HostConfig host_config(const RunOptions& o) {
   HostConfig c;
@@ -97,7 +55,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   try {
     if (!o.script.empty()) script = load_script(o.script);
   } catch (const ScriptError& e) {
-    return report(err, command, e);
+    return report_failure(err, command, e);
   }
 
   std::ofstream trace_file;
@@ -118,7 +76,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   try {
     host = std::make_unique<Host>(std::move(config));
   } catch (const std::exception& e) {
-    return report(err, command, e);
+    return report_failure(err, command, e);
   }
   try {
     for (const std::string& w : o.watches) host->add_watch(w);
@@ -143,7 +101,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
       host->run_frames(o.frames.value_or(kDefaultFrames));
   } catch (const std::exception& e) {
     host->finish();
-    return report(err, command, e);
+    return report_failure(err, command, e);
   }
   host->finish();
   if (trace_file.is_open() && !trace_file.flush()) {
