@@ -167,6 +167,7 @@ void DesktopSession::draw_and_capture() {
   renderer_->draw(frame, width_, height_);
 
   window_->begin_gui_frame();
+  if (frame.view) paint_vignette(screen);
   paint_labels(frame.labels, screen, window_->game_font());
   paint_ui(ui, screen, window_->game_font());
   if (inspector_->shown) {

@@ -61,9 +61,14 @@ struct Walker {
     if (!d.label.empty()) {
       const Vec3 top = project_to_pixel(*view, transform_point(s.model, {0, 0.5f, 0}));
       const Vec3 bottom = project_to_pixel(*view, transform_point(s.model, {0, -0.5f, 0}));
+      const Vec3 left = project_to_pixel(*view, transform_point(s.model, {-0.5f, 0, 0}));
+      const Vec3 right = project_to_pixel(*view, transform_point(s.model, {0.5f, 0, 0}));
       const Vec3 middle = project_to_pixel(*view, centre);
-      if (middle.z > 0 && top.z > 0)
-        frame.labels.push_back({{middle.x, middle.y}, d.label, std::fabs(top.y - bottom.y)});
+      if (middle.z > 0 && top.z > 0) {
+        // Long flat shapes (guns on a shelf) get labels as readable as round ones.
+        const float extent = std::max(std::fabs(top.y - bottom.y), 0.5f * std::fabs(right.x - left.x));
+        frame.labels.push_back({{middle.x, middle.y}, d.label, extent});
+      }
     }
   }
 };

@@ -42,7 +42,7 @@ struct QuadVertex {
 struct Label {
   Vec2 pixel;  // window pixel, bottom-left origin
   std::string text;
-  float world_height = 0;  // the labelled shape's drawn height on the screen, pixels
+  float extent = 0;  // the labelled shape's drawn size on the screen, pixels
 };
 
 struct SceneFrame {

@@ -75,11 +75,21 @@ void paint_joystick(ImDrawList* dl, const UiItem& item, Vec2 screen) {
 
 }  // namespace
 
+void paint_vignette(Vec2 screen) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const ImU32 dark = IM_COL32(0, 0, 0, 90), clear = IM_COL32(0, 0, 0, 0);
+  const float band_x = screen.x * 0.22f, band_y = screen.y * 0.16f;
+  dl->AddRectFilledMultiColor({0, 0}, {band_x, screen.y}, dark, clear, clear, dark);
+  dl->AddRectFilledMultiColor({screen.x - band_x, 0}, {screen.x, screen.y}, clear, dark, dark, clear);
+  dl->AddRectFilledMultiColor({0, 0}, {screen.x, band_y}, dark, dark, clear, clear);
+  dl->AddRectFilledMultiColor({0, screen.y - band_y}, {screen.x, screen.y}, clear, clear, dark, dark);
+}
+
 void paint_labels(const std::vector<Label>& labels, Vec2 screen, ImFont* font) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   for (const Label& l : labels) {
     // Sized with the shape on the screen, within readable bounds.
-    const float size = std::clamp(l.world_height * 0.45f, 14.0f, 30.0f);
+    const float size = std::clamp(l.extent * 0.42f, 16.0f, 30.0f);
     const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, l.text.c_str());
     const ImVec2 at = to_gui(l.pixel, screen);
     shadowed_text(dl, font, size, {at.x - extent.x * 0.5f, at.y - extent.y * 0.5f}, {1, 1, 1, 0.95f}, l.text);

@@ -11,6 +11,9 @@ struct ImFont;
 
 namespace ff::desktop {
 
+// A soft darkening towards the window's edges, over the world and under the UI, that draws the
+// eye to the middle of the scene.
+void paint_vignette(Vec2 screen);
 void paint_labels(const std::vector<Label>& labels, Vec2 screen, ImFont* font);
 void paint_ui(const std::vector<UiItem>& items, Vec2 screen, ImFont* font);
 
