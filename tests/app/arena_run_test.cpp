@@ -99,16 +99,19 @@ TEST(ArenaRun, AMovingPlayerForgesWinsLevelOneAndNextOpensLevelTwo) {
   ff::test::TempDir dir;
   // Level 1 is one wave of three; the Heart Rifle clears it about ten seconds into the arena.
   const auto script = dir.write("win.jsonl", kForgeHeartRifle + circling_player(kArenaOpenFrame + 6, 16, 9) +
-                                                 R"({"t": 25.0, "press_object": "Canvas/Win Screen/Next"})" "\n");
-  const RunResult r = run_forgefire({"--script", script.string(), "--seconds", "26", "--watch", "Player:TopDownPlayer.Fill"});
+                                                 R"({"t": 25.0, "press_object": "Canvas/Win Screen/Next"})"
+                                                 "\n");
+  const RunResult r =
+      run_forgefire({"--script", script.string(), "--seconds", "26", "--watch", "Player:TopDownPlayer.Fill"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(flow_records(r.trace), then(kUpToTheArena, {
-                                                           R"(event {"status":"Complete","progression":"level001","score":0})",
-                                                           R"(store {"key":"CurrentLevel","value":2})",
-                                                           R"(store {"key":"Cash","value":10000})",
-                                                           R"(event {"status":"Start","progression":"level002","score":10000})",
-                                                           R"(scene {"index":1,"name":"forge"})",
-                                                       }));
+  EXPECT_EQ(flow_records(r.trace),
+            then(kUpToTheArena, {
+                                    R"(event {"status":"Complete","progression":"level001","score":0})",
+                                    R"(store {"key":"CurrentLevel","value":2})",
+                                    R"(store {"key":"Cash","value":10000})",
+                                    R"(event {"status":"Start","progression":"level002","score":10000})",
+                                    R"(scene {"index":1,"name":"forge"})",
+                                }));
   // Kept on the move, the avatar was never touched: its health was traced once, full.
   EXPECT_EQ(r.trace.find("\"Player:TopDownPlayer.Fill\":0"), std::string::npos);
 }
@@ -117,7 +120,9 @@ TEST(ArenaRun, APlayerWhoStandsStillIsKnockedOutAndRetryReopensTheArenaWithoutAS
   ff::test::TempDir dir;
   // The wave reaches the avatar in the middle of the floor and knocks it out within seconds; the
   // fail screen follows one second later, so Retry can be pressed at 15 s.
-  const auto script = dir.write("lose.jsonl", kForgeHeartRifle + std::string(R"({"t": 15.0, "press_object": "Canvas/Fail Screen/Retry"})" "\n"));
+  const auto script = dir.write("lose.jsonl", std::string(kForgeHeartRifle) +
+                                                  R"({"t": 15.0, "press_object": "Canvas/Fail Screen/Retry"})"
+                                                  "\n");
   const RunResult r = run_forgefire({"--script", script.string(), "--seconds", "17"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(flow_records(r.trace), then(kUpToTheArena, {
@@ -130,7 +135,8 @@ TEST(ArenaRun, APlayerWhoStandsStillIsKnockedOutAndRetryReopensTheArenaWithoutAS
 // until the level is won or the avatar is knocked out, or until `seconds` of game time.
 struct Outcome {
   bool won = false, knocked_out = false;
-  double at = 0;  // game seconds when it happened
+  double at = 0;       // game seconds when it happened
+  int armed_gun = -1;  // the gun the rack armed
 };
 
 Outcome play_arena(int level, int gun, const std::string& script, double seconds) {
@@ -138,12 +144,13 @@ Outcome play_arena(int level, int gun, const std::string& script, double seconds
   host.set_script(parse_script(script, "player.jsonl"));
   host.open_scene("arena");
   host.engine().find_component<game::EnemyCtrl>()->set_current_level(level - 1);
-  host.engine().find_component<game::ShootCtrl>()->set_current_gun(gun);
+  auto* rack = host.engine().find_component<game::ShootCtrl>();
+  rack->set_current_gun(gun);
   const auto* avatar = host.engine().find_component<game::TopDownPlayer>();
   Outcome o;
   while (host.time() < seconds) {
     host.run_frame();
-    o = {!avatar->CanMove, !avatar->alive(), host.time()};
+    o = {!avatar->CanMove, !avatar->alive(), host.time(), rack->current_gun()};
     if (o.won || o.knocked_out) break;
   }
   host.finish();
@@ -160,6 +167,7 @@ TEST_P(ArenaLevel, IsWonByAMovingPlayerAndLostByOneWhoStandsStillWithEveryGun) {
   for (int gun = 0; gun < game::ShootCtrl::kGunCount; ++gun) {
     SCOPED_TRACE("gun " + std::to_string(gun));
     const Outcome moving = play_arena(level, gun, circling, 150);
+    EXPECT_EQ(moving.armed_gun, gun);
     EXPECT_TRUE(moving.won && !moving.knocked_out) << "after " << moving.at << " s";
     const Outcome still = play_arena(level, gun, "", 30);
     EXPECT_TRUE(still.knocked_out && !still.won) << "after " << still.at << " s";
