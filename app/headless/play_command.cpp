@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 #include "app/headless/autoplay.h"
@@ -43,18 +42,9 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
     err << "forgefire play: --set: " << e.what() << "\n";
     return 2;
   }
-  std::ofstream trace_file;
-  std::ostream* trace_out = nullptr;
-  if (o.trace == "-") {
-    trace_out = &out;
-  } else if (!o.trace.empty()) {
-    trace_file.open(o.trace, std::ios::binary | std::ios::trunc);
-    if (!trace_file) {
-      err << "forgefire play: cannot write the trace to " << o.trace << "\n";
-      return 1;
-    }
-    trace_out = &trace_file;
-  }
+  TraceTarget trace;
+  if (!trace.open(o.trace, out, err, "play")) return 1;
+  std::ostream* trace_out = trace.stream();
   // With the trace on standard output, the readable lines would only get in its way.
   const bool readable = o.trace != "-";
 
@@ -135,10 +125,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
   s.cash = host->store().read(game::kCashKey, 0);
   s.loop = host->store().read(game::kLoopKey, 0);
   if (summary) *summary = s;
-  if (trace_file.is_open() && !trace_file.flush()) {
-    err << "forgefire play: the trace " << o.trace << " could not be written completely\n";
-    status = 1;
-  }
+  if (!trace.close(err, "play")) status = 1;
   if (readable) {
     out << "forgefire play: " << (status ? "stopped after " : stopped_by.empty() ? "" : "stopped by " + stopped_by + " after ")
         << levels_text(s.won + s.lost) << (status || !stopped_by.empty() ? "" : " played") << ": " << s.won << " won, "

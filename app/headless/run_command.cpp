@@ -58,18 +58,9 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return report_failure(err, command, e);
   }
 
-  std::ofstream trace_file;
-  std::ostream* trace_out = nullptr;
-  if (o.trace == "-") {
-    trace_out = &out;
-  } else if (!o.trace.empty()) {
-    trace_file.open(o.trace, std::ios::binary | std::ios::trunc);
-    if (!trace_file) {
-      err << "forgefire " << command << ": cannot write the trace to " << o.trace << "\n";
-      return 1;
-    }
-    trace_out = &trace_file;
-  }
+  TraceTarget trace;
+  if (!trace.open(o.trace, out, err, command)) return 1;
+  std::ostream* trace_out = trace.stream();
 
   RunLog run_log;
   std::unique_ptr<Host> host;
@@ -104,10 +95,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return report_failure(err, command, e);
   }
   host->finish();
-  if (trace_file.is_open() && !trace_file.flush()) {
-    err << "forgefire " << command << ": the trace " << o.trace << " could not be written completely\n";
-    return 1;
-  }
+  if (!trace.close(err, command)) return 1;
   if (o.trace != "-" && !o.readable)
     out << "forgefire run: " << host->engine().frame_count() << " frames, " << trace_time(host->time())
         << " s of game time; scene " << host->engine().scene_index() << " \"" << host->engine().scene_name() << "\"\n";

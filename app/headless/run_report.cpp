@@ -32,4 +32,27 @@ void RunLog::print_problems_to(std::ostream& err) {
   });
 }
 
+bool TraceTarget::open(const std::string& path, std::ostream& out, std::ostream& err, const char* command) {
+  path_ = path;
+  if (path == "-") {
+    stream_ = &out;
+  } else if (!path.empty()) {
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!file_) {
+      err << "forgefire " << command << ": cannot write the trace to " << path << "\n";
+      return false;
+    }
+    stream_ = &file_;
+  }
+  return true;
+}
+
+bool TraceTarget::close(std::ostream& err, const char* command) {
+  if (!file_.is_open()) return true;
+  const bool whole = static_cast<bool>(file_.flush());
+  file_.close();
+  if (!whole) err << "forgefire " << command << ": the trace " << path_ << " could not be written completely\n";
+  return whole;
+}
+
 }  // namespace ff::app

@@ -1,8 +1,11 @@
 // What `forgefire run` and the headless `forgefire play` share in reporting a run: a failure
-// printed one problem per line, and the log kept off the terminal while a run goes.
+// printed one problem per line, the log kept off the terminal while a run goes, and where
+// --trace sends the trace.
 #pragma once
 #include <exception>
+#include <fstream>
 #include <ostream>
+#include <string>
 #include "platform/services/log.h"
 
 namespace ff::app {
@@ -28,6 +31,21 @@ class RunLog {
  private:
   bool was_;
   SinkId sink_ = 0;
+};
+
+// Where --trace sends the trace: nowhere (no path), `out` ("-") or a file, truncated.
+class TraceTarget {
+ public:
+  // False, with the reason on `err`, when the file cannot be written.
+  bool open(const std::string& path, std::ostream& out, std::ostream& err, const char* command);
+  std::ostream* stream() const { return stream_; }
+  // False, with the reason on `err`, when a file did not take the whole trace.
+  bool close(std::ostream& err, const char* command);
+
+ private:
+  std::string path_;
+  std::ofstream file_;
+  std::ostream* stream_ = nullptr;
 };
 
 }  // namespace ff::app
