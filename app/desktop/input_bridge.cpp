@@ -107,7 +107,12 @@ std::vector<InputEvent> InputBridge::translate(const SDL_Event& e, int width, in
     case SDL_KEYUP: {
       if (e.key.repeat) break;
       std::string name = key_name(e.key.keysym.sym);
-      if (!name.empty()) out.push_back(InputEvent::key(std::move(name), e.type == SDL_KEYDOWN));
+      if (name.empty()) break;
+      const bool down = e.type == SDL_KEYDOWN;
+      // A release is only the game's when its press was: a key pressed while the inspector
+      // had the keyboard is released there too.
+      if (down ? !keys_down_.insert(name).second : keys_down_.erase(name) == 0) break;
+      out.push_back(InputEvent::key(std::move(name), down));
       break;
     }
     default:

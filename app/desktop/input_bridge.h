@@ -14,12 +14,16 @@
 //  - The pointer arriving in the window (at start, or coming back in from outside) is not a
 //    movement of the mouse: that first move is sent with "Mouse X"/"Mouse Y" values that
 //    cancel the jump, so a mouse-look camera does not spin when the window opens.
+//  - A key's release goes to the game only if its press did (the inspector may have taken
+//    the press).
 //  - Keys the game has no name for are skipped here rather than left for the input service to
 //    warn about on every press.
 #pragma once
 #include <SDL.h>
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 #include "platform/input/input.h"
 
@@ -45,6 +49,7 @@ class InputBridge {
   bool mouse_touch_ = false;  // the mouse is down as touch 0 (phone platform)
   bool pointer_away_ = true;  // not yet seen in the window
   Vec2 mouse_;                // the last position sent (the input service starts at 0, 0)
+  std::set<std::string> keys_down_;  // keys whose press the game was given
 };
 
 }  // namespace ff::desktop

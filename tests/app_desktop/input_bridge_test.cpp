@@ -121,12 +121,18 @@ TEST(InputBridge, KeysGoByTheGamesNames) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(InputBridge::key_name(r.sym), r.name);
-    auto events = bridge.translate(key(SDL_KEYUP, r.sym), 540, 960, false);
-    ASSERT_EQ(events.size(), r.name[0] ? 1u : 0u);
-    if (!events.empty()) {
-      EXPECT_FALSE(events[0].down);
+    auto down = bridge.translate(key(SDL_KEYDOWN, r.sym), 540, 960, false);
+    auto up = bridge.translate(key(SDL_KEYUP, r.sym), 540, 960, false);
+    ASSERT_EQ(down.size(), r.name[0] ? 1u : 0u);
+    ASSERT_EQ(up.size(), down.size());
+    if (!down.empty()) {
+      EXPECT_EQ(down[0].name, r.name);
+      EXPECT_TRUE(down[0].down);
+      EXPECT_FALSE(up[0].down);
     }
   }
+  // A release whose press the game never had is not the game's.
+  EXPECT_TRUE(bridge.translate(key(SDL_KEYUP, SDLK_b), 540, 960, false).empty());
   SDL_Event repeat = key(SDL_KEYDOWN, SDLK_a);
   repeat.key.repeat = 1;
   EXPECT_TRUE(bridge.translate(repeat, 540, 960, false).empty());
