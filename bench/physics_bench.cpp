@@ -314,6 +314,7 @@ struct WorldScene {
     world.clear_events();
   }
   double touching_per_mover() const { return static_cast<double>(world.stats().touching_pairs) / walk.size(); }
+  double pairs_per_mover() const { return static_cast<double>(world.stats().pairs) / walk.size(); }
 };
 
 // The same scene through the engine: scene objects moved by their transforms, PhysicsSystem
@@ -365,6 +366,7 @@ struct EngineScene {
   double touching_per_mover() const {
     return static_cast<double>(physics->world().stats().touching_pairs) / walk.size();
   }
+  double pairs_per_mover() const { return static_cast<double>(physics->world().stats().pairs) / walk.size(); }
 };
 
 // The library with its usual set-up: one world holding everything, triggers as objects without
@@ -431,6 +433,9 @@ struct LibraryDefaultsScene {
     touching.swap(now);
   }
   double touching_per_mover() const { return static_cast<double>(touching.size()) / walk.size(); }
+  double pairs_per_mover() const {
+    return static_cast<double>(broadphase.getOverlappingPairCache()->getNumOverlappingPairs()) / walk.size();
+  }
 };
 
 // Per-moving-collider cost at each size, measured round-robin; reports the ratio 10k / 100.
@@ -458,6 +463,8 @@ void scaling(benchmark::State& state) {
   // The fairness check: each walker touches as many zones at every size.
   state.counters["zones_touched_per_mover_100"] = scenes[0]->touching_per_mover();
   state.counters["zones_touched_per_mover_10k"] = scenes[2]->touching_per_mover();
+  // Candidate pairs the broadphase keeps (fat bounds overlapping), each tested every step.
+  state.counters["pairs_per_mover_10k"] = scenes[2]->pairs_per_mover();
 }
 
 void BM_FixedStepScalingWorld(benchmark::State& state) { scaling<WorldScene>(state); }

@@ -1,16 +1,26 @@
 #include "platform/physics/bullet/layered_broadphase.h"
 
+#include <algorithm>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
 namespace ff::physics_detail {
 namespace {
 
-// Fat bounds: grown by a fixed margin plus four times the last motion in its direction, so a
+// Fat bounds: grown by a fixed margin plus eight times the last motion in its direction, so a
 // collider walking at a steady pace re-inserts itself (a walk down its tree and a search for
-// partners) every dozen steps or so, not every step. Static colliders are not grown: they do
-// not move, and a fatter leaf only sends more rays and sweeps to their exact tests.
+// partners) every twenty steps or so, not every step. Static colliders are not grown: they do
+// not move, and a fatter leaf only sends more rays and sweeps to their exact tests. The look
+// ahead is capped: a fast projectile re-inserts itself every step anyway, and an uncapped box
+// would pair it with everything along its next several steps.
 constexpr btScalar kFatMargin = 0.5f;
-constexpr btScalar kMotionLookahead = 4.0f;
+constexpr btScalar kMotionLookahead = 8.0f;
+constexpr btScalar kMostLookahead = 1.0f;
+
+btVector3 lookahead(const btVector3& motion) {
+  btVector3 ahead = motion * kMotionLookahead;
+  for (int a = 0; a < 3; ++a) ahead[a] = std::clamp(ahead[a], -kMostLookahead, kMostLookahead);
+  return ahead;
+}
 
 btScalar fat_margin(ProxyKind kind) { return kind_is_static(kind) ? 0 : kFatMargin; }
 
@@ -131,7 +141,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
       aabb_max.x() <= p->fat_max.x() && aabb_max.y() <= p->fat_max.y() && aabb_max.z() <= p->fat_max.z())
     return;
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  trees_[p->tree].update(p->leaf, tight, motion * kMotionLookahead, fat_margin(p->kind));
+  trees_[p->tree].update(p->leaf, tight, lookahead(motion), fat_margin(p->kind));
   p->fat_min = p->leaf->volume.Mins();
   p->fat_max = p->leaf->volume.Maxs();
   queue(*p);
