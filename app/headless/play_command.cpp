@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 #include "app/headless/autoplay.h"
 #include "app/headless/run_report.h"
