@@ -97,7 +97,9 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   options.seconds = 20;
   options.trace = (dir.path() / "trace.jsonl").string();
   app::WindowOptions window;
-  window.fixed_dt = true;  // 1/60 s frames: the same game however slow the software renderer is
+  // Wall-clock frames, as a player has them: the recording carries each frame's delta, and the
+  // replay below shows it is enough to play the same game again.
+  window.fixed_dt = false;
   window.screenshot = (dir.path() / "arena.png").string();
   window.after_scene = "arena";
   window.screenshot_after = 1.0;
@@ -153,6 +155,7 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   std::stringstream recording_text;
   recording_text << recording.rdbuf();
   EXPECT_NE(recording_text.str().find(R"("mouse": {"button": 0, "down": true})"), std::string::npos);
+  EXPECT_NE(recording_text.str().find(R"(, "dt": )"), std::string::npos) << "no frame delta was recorded";
 
   // The recording replayed headless is the same game: the same trace, record for record.
   app::RunOptions replay = options;
