@@ -83,9 +83,11 @@ void EngineAccess::sync_enabled(Engine& e, Component& c) {
   bool live = c.created_ && c.active_and_enabled();
   if (live && !c.enable_notified_) {
     c.enable_notified_ = true;
+    live_changed(e);
     guarded(e, &c, "on_enable", [&] { c.on_enable(); });
   } else if (!live && c.enable_notified_) {
     c.enable_notified_ = false;
+    live_changed(e);
     guarded(e, &c, "on_disable", [&] { c.on_disable(); });
   }
 }
@@ -118,8 +120,13 @@ void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtree
   busy.finish();
 }
 
-std::vector<Component*> EngineAccess::live_components(const Engine& e) {
-  std::vector<Component*> out;
+const Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
+  Engine::Impl::LiveLists& live = e.impl_->live;
+  if (!e.impl_->live_dirty) return live;
+  live.all.clear();
+  live.fixed.clear();
+  live.frame.clear();
+  live.late.clear();
   std::vector<SceneObject*> todo;
   for (ObjectId id : e.roots_) {
     if (SceneObject* o = object_table::find(id)) todo.push_back(o);
@@ -127,13 +134,21 @@ std::vector<Component*> EngineAccess::live_components(const Engine& e) {
       SceneObject* o = todo.back();
       todo.pop_back();
       if (!o->active_self_) continue;
-      for (auto& c : o->components_)
-        if (c->enable_notified_ && c->enabled_) out.push_back(c.get());
+      for (auto& c : o->components_) {
+        if (!c->enable_notified_ || !c->enabled_) continue;
+        Component* p = c.get();
+        live.all.push_back(p);
+        const TypeInfo& t = p->type();
+        if (t.has_fixed_step) live.fixed.push_back(p);
+        if (t.has_frame) live.frame.push_back(p);
+        if (t.has_late_frame) live.late.push_back(p);
+      }
       for (size_t i = o->children_.size(); i-- > 0;)
         if (SceneObject* child = object_table::find(o->children_[i])) todo.push_back(child);
     }
   }
-  return out;
+  e.impl_->live_dirty = false;
+  return live;
 }
 
 bool EngineAccess::under_template_root(const Engine& e, const SceneObject& o) {
@@ -151,6 +166,7 @@ void EngineAccess::discard_now(Engine& e, SceneObject& object) {
     std::erase(p->children_, object.id_);
   else
     std::erase(e.roots_, object.id_);
+  live_changed(e);
   for (size_t i = order.size(); i-- > 0;) e.objects_.erase(order[i]->id_.index);
 }
 
@@ -184,6 +200,7 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   } else {
     roots_.push_back(o.id_);
   }
+  EngineAccess::live_changed(*this);
   return o;
 }
 
@@ -204,6 +221,7 @@ SceneObject& Engine::template_root() {
   if (SceneObject* r = object_table::find(impl_->template_root)) return *r;
   SceneObject& r = create_object("Templates");
   std::erase(roots_, r.id_);  // outside the scene: never walked, never found by path
+  EngineAccess::live_changed(*this);
   r.active_self_ = false;     // so nothing under it is ever live
   r.keep_ = true;
   impl_->template_root = r.id_;
@@ -260,9 +278,15 @@ void Engine::step(float dt) {
   auto each_system = [this, &systems](const char* what, auto&& call) {
     for (EngineSystem* s : systems) EngineAccess::guarded(*this, nullptr, what, [&] { call(*s); });
   };
-  auto each_live = [](std::vector<Component*> list, auto&& call) {
-    for (Component* c : list)
-      if (c->started_ && c->enable_notified_ && c->active_and_enabled()) call(*c);
+  // A list built since the last change holds only live components; once something changed
+  // during the walk, each one is checked again before it is called.
+  auto each_live = [&impl](const std::vector<Component*>& list, auto&& call) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      Component* c = list[i];
+      if (!c->started_) continue;
+      if (impl.live_dirty && !(c->enable_notified_ && c->active_and_enabled())) continue;
+      call(*c);
+    }
   };
 
   // 1. input snapshot for the frame
@@ -275,7 +299,7 @@ void Engine::step(float dt) {
     impl.accumulator = std::max(0.0, impl.accumulator - fixed_dt);
     in_fixed_step_ = true;
     delta_time_ = fixed_dt;
-    each_live(EngineAccess::live_components(*this), [this](Component& c) {
+    each_live(EngineAccess::live_components(*this).fixed, [this](Component& c) {
       EngineAccess::guarded(*this, &c, "on_fixed_step", [&] { c.on_fixed_step(); });
     });
     each_system("fixed_step", [this, fixed_dt](EngineSystem& s) { s.fixed_step(*this, fixed_dt); });
@@ -283,15 +307,20 @@ void Engine::step(float dt) {
     delta_time_ = frame_dt;
   }
 
-  // 3. on_start for components that became live since the last frame
-  for (Component* c : EngineAccess::live_components(*this)) {
-    if (c->started_ || !c->enable_notified_ || !c->active_and_enabled()) continue;
-    c->started_ = true;
-    EngineAccess::guarded(*this, c, "on_start", [c] { c->on_start(); });
+  // 3. on_start for components that became live since the last frame (only a change to who is
+  //    live can bring one; the walk goes by index since a start may change the lists)
+  if (impl.start_pending) {
+    impl.start_pending = false;
+    const std::vector<Component*> all = EngineAccess::live_components(*this).all;
+    for (Component* c : all) {
+      if (c->started_ || !c->enable_notified_ || !c->active_and_enabled()) continue;
+      c->started_ = true;
+      EngineAccess::guarded(*this, c, "on_start", [c] { c->on_start(); });
+    }
   }
 
   // 4. on_frame
-  each_live(EngineAccess::live_components(*this), [this](Component& c) {
+  each_live(EngineAccess::live_components(*this).frame, [this](Component& c) {
     EngineAccess::guarded(*this, &c, "on_frame", [&] { c.on_frame(); });
   });
 
@@ -303,7 +332,7 @@ void Engine::step(float dt) {
 
   // 7. systems advance (particles, animation and their events), then on_late_frame
   each_system("advance", [this, frame_dt](EngineSystem& s) { s.advance(*this, frame_dt); });
-  each_live(EngineAccess::live_components(*this), [this](Component& c) {
+  each_live(EngineAccess::live_components(*this).late, [this](Component& c) {
     EngineAccess::guarded(*this, &c, "on_late_frame", [&] { c.on_late_frame(); });
   });
 

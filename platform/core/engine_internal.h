@@ -45,6 +45,18 @@ struct Engine::Impl {
   std::vector<ObjectId> held_subtrees;  // to bring to life when the hold ends
   ObjectId template_root{};
   std::map<const void*, std::shared_ptr<void>> class_wide;  // Engine::class_wide<T>(), by type key
+
+  // The frame walks' lists, rebuilt only after something that can change who is live or the
+  // scene order (see EngineAccess::live_changed): a frame with no such change walks no tree.
+  struct LiveLists {
+    std::vector<Component*> all;       // live components, scene order
+    std::vector<Component*> fixed;     // those whose class has its own on_fixed_step
+    std::vector<Component*> frame;     // ... its own on_frame
+    std::vector<Component*> late;      // ... its own on_late_frame
+  };
+  LiveLists live;
+  bool live_dirty = true;     // `live` is out of date
+  bool start_pending = true;  // a component may have become live without its on_start yet
 };
 
 struct EngineAccess {
@@ -72,8 +84,15 @@ struct EngineAccess {
   static void resume_due_sequences(Engine& e);
   static void resume(Engine& e, uint64_t sequence_id);
   static void end_sequence(Engine& e, uint64_t sequence_id);  // destroys it, or marks it if running
-  // Live components of the scene (active and enabled, created) in scene order.
-  static std::vector<Component*> live_components(const Engine& e);
+  // Live components of the scene (active and enabled, created) in scene order, with the
+  // per-callback lists; rebuilt here when out of date. Valid until the next call.
+  static const Engine::Impl::LiveLists& live_components(Engine& e);
+  // Anything that may change which components are live or their order calls this: activity,
+  // enabling, on_enable/on_disable delivered, parents, objects made or freed.
+  static void live_changed(Engine& e) {
+    e.impl_->live_dirty = true;
+    e.impl_->start_pending = true;
+  }
   static bool under_template_root(const Engine& e, const SceneObject& o);
   // Nested holds are fine; the callbacks run when the outermost ends.
   static void hold(Engine& e) { ++e.impl_->hold; }

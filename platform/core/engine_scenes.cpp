@@ -27,6 +27,7 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
     for (auto& c : o->components_)
       if (c->enable_notified_) {
         c->enable_notified_ = false;
+        live_changed(e);
         guarded(e, c.get(), "on_disable", [&] { c->on_disable(); });
       }
   for (SceneObject* o : objects)

@@ -116,6 +116,9 @@ struct TypeInfo {
   std::function<void(const Component&, Validation&)> validate;   // after all references resolve
   const FieldInfo* find_field(std::string_view n) const;
   const RoutineInfo* find_routine(std::string_view n) const;
+  // Whether the class has its own on_fixed_step / on_frame / on_late_frame: the engine walks
+  // only those components for each callback (a call to an empty default is skipped).
+  bool has_fixed_step = true, has_frame = true, has_late_frame = true;
 };
 
 namespace detail {
@@ -174,6 +177,11 @@ const TypeInfo& build_component_type(const char* name) {
     TypeInfo i;
     i.name = name;
     i.create = [] { return std::unique_ptr<Component>(new T()); };
+    // A class that does not override a callback names Component's own member here.
+    using Callback = void (Component::*)();
+    i.has_fixed_step = !std::is_same_v<decltype(&T::on_fixed_step), Callback>;
+    i.has_frame = !std::is_same_v<decltype(&T::on_frame), Callback>;
+    i.has_late_frame = !std::is_same_v<decltype(&T::on_late_frame), Callback>;
     TypeBuilder<T> b(i);
     T::describe(b);
     return i;

@@ -14,6 +14,7 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 SceneObject::~SceneObject() {
   components_.clear();  // components may still look at their object while they go
   object_table::remove(id_);
+  EngineAccess::live_changed(*engine_);
 }
 
 bool SceneObject::active_in_hierarchy() const {
@@ -26,6 +27,7 @@ void SceneObject::set_active(bool active) {
   if (active_self_ == active) return;
   bool before = active_in_hierarchy();
   active_self_ = active;
+  EngineAccess::live_changed(*engine_);
   if (before != active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
 }
 
@@ -54,6 +56,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   from.erase(std::remove(from.begin(), from.end(), id_), from.end());
   parent_ = new_parent ? new_parent->id_ : ObjectId{};
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
+  EngineAccess::live_changed(*engine_);
 
   if (keep_world) {
     transform_.set_position(world_position);
@@ -105,6 +108,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> c) {
   if (dying_) throw ContractError("Cannot add a component to '" + path() + "' while it is being destroyed.");
   c->object_ = this;
   components_.push_back(std::move(c));
+  EngineAccess::live_changed(*engine_);
   Component& added = *components_.back();
   if (active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
   return added;

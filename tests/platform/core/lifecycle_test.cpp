@@ -151,6 +151,53 @@ TEST_F(CoreTest, ObjectsMadeDuringAWalkJoinTheNextWalk) {
   EXPECT_EQ(journal().with("A2:"), (Lines{"A2:start", "A2:frame", "A2:late"}));
 }
 
+// The frame walks reuse their lists while nothing changes; every kind of change must still be
+// seen: between frames (enabled, activity, parent, a new component) and inside a walk.
+class Switcher final : public Component {
+ public:
+  FF_COMPONENT(Switcher)
+  static void describe(TypeBuilder<Switcher>& t) { t.field("target", &Switcher::target); }
+  void on_frame() override {
+    if (target) target->set_active(false);
+  }
+  ObjectRef target;
+};
+
+TEST_F(CoreTest, FrameWalksFollowEveryChangeBetweenAndDuringFrames) {
+  t.engine.registry().add<Switcher>();
+  t.load_scene(kMixedScene);
+  t.run_frames(2);  // the lists settle
+  auto frames_of = [](std::string_view who) { return journal().with(std::string(who) + ":frame").size(); };
+
+  recorder("A").set_enabled(false);
+  t.engine.find("D")->set_active(false);
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(frames_of("A") + frames_of("D") + frames_of("E"), 0u) << "disabled and deactivated";
+
+  t.engine.find("D/E")->set_parent(nullptr);  // out from under the inactive D: live again
+  recorder("A").set_enabled(true);
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(frames_of("E"), 1u);
+  EXPECT_EQ(frames_of("A"), 1u);
+  EXPECT_LT(journal().index_of("A:frame"), journal().index_of("E:frame")) << "E is now the last root";
+
+  t.engine.find("E")->add_component<Recorder>().label = "E2";
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(journal().with("E2:"), (Lines{"E2:start", "E2:frame", "E2:late"}));
+
+  // A switcher on A, walked before E, turns E off inside the same on_frame walk.
+  t.engine.find("A")->add_component<Switcher>().target = *t.engine.find("E");
+  t.run_frames(1);  // the switcher starts
+  t.engine.find("E")->set_active(true);
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(frames_of("E"), 0u) << "switched off earlier in the same walk";
+  EXPECT_EQ(frames_of("A"), 1u);
+}
+
 class Thrower final : public Component {
  public:
   FF_COMPONENT(Thrower)
