@@ -9,9 +9,7 @@ namespace game {
 void Billboard::describe(ff::TypeBuilder<Billboard>& t) { t.field("cam", &Billboard::cam); }
 
 void Billboard::on_late_frame() {
-  const ff::SceneObject* camera = cam.get();
-  if (!camera && !cam.is_set())
-    if (const ff::Camera* main = ff::Camera::main(engine())) camera = &main->object();
+  const ff::SceneObject* camera = cam.is_set() ? cam.get() : main_camera();
   if (!camera) {
     if (!warned_no_camera_) {
       warned_no_camera_ = true;
@@ -22,6 +20,30 @@ void Billboard::on_late_frame() {
   }
   ff::Transform& self = transform();
   self.look_at(self.position() + camera->transform().forward(), ff::Vec3::up());
+}
+
+// The main camera as found this frame, shared by every billboard of the engine: a wave of new
+// health bars walks the scene once, not once each.
+struct MainCameraOfFrame {
+  uint64_t frame = 0;
+  bool found = false;
+  ff::Ref<ff::Camera> camera;
+};
+
+const ff::SceneObject* Billboard::main_camera() {
+  ff::Camera* kept = main_.get();
+  if (!kept || !kept->active_and_enabled()) {
+    MainCameraOfFrame& shared = engine().class_wide<MainCameraOfFrame>();
+    const bool this_frame = shared.found && shared.frame == engine().frame_count();
+    ff::Camera* seen = this_frame ? shared.camera.get() : nullptr;
+    if (!this_frame || (seen && !seen->active_and_enabled())) {
+      seen = ff::Camera::main(engine());
+      shared = {engine().frame_count(), true, seen};
+    }
+    kept = seen;
+    main_ = kept;
+  }
+  return kept ? &kept->object() : nullptr;
 }
 
 }  // namespace game

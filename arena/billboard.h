@@ -4,16 +4,24 @@
 // can, which keeps a world-space health bar flat toward the viewer and upright.
 //
 // Scene set-up: cam, the camera's object. Left unset, the billboard follows the scene's main
-// camera (ff::Camera::main) each frame: templates (the enemy with its health bar) cannot name
-// the scene's camera, and every billboard in the arena faces that one camera anyway.
+// camera (ff::Camera::main): templates (the enemy with its health bar) cannot name the scene's
+// camera, and every billboard in the arena faces that one camera anyway.
 //
 // Pitfalls:
 //  - cam unset and no main camera in the scene: nothing is turned, reported once (tag "arena").
+//  - cam unset: the main camera found is kept, and looked up again (a walk of the whole scene,
+//    shared by every billboard that looks in the same frame) only once it is gone or switched
+//    off, so ten thousand health bars do not walk the scene every frame. A second camera that
+//    becomes main while the first stays on is not followed.
 //  - A camera looking straight down makes forward parallel to world up: the turn then keeps
 //    the object's roll as the rotation library defines it (Quat::look_rotation).
 #pragma once
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
+
+namespace ff {
+class Camera;
+}
 
 namespace game {
 
@@ -27,6 +35,9 @@ class Billboard final : public ff::Component {
   void on_late_frame() override;
 
  private:
+  const ff::SceneObject* main_camera();  // the kept main camera's object, or null
+
+  ff::Ref<ff::Camera> main_;  // cam unset: the main camera last found
   bool warned_no_camera_ = false;
 };
 

@@ -77,6 +77,13 @@ TEST(Billboards, FaceTheWayTheCameraLooksAndStayUpright) {
   side.transform().set_euler({10, 45, 0});
   w.frame();
   EXPECT_LT((set_one.transform().forward() - side.transform().forward()).length(), 1e-4f);
+  // The main camera switched off: a bar without cam turns to the camera still on.
+  ff::SceneObject& backup = w.make("Backup Camera", nullptr, {0, 10, 10});
+  backup.transform().set_euler({30, 180, 0});
+  backup.add_component<ff::Camera>();
+  main.set_active(false);
+  w.frame();
+  EXPECT_LT((unset_one.transform().forward() - backup.transform().forward()).length(), 1e-4f);
   // A camera object that is gone leaves the bar as it is and says so once.
   side.destroy();
   w.frames(3);
