@@ -147,7 +147,7 @@ void PhysicsWorld::Impl::apply_shape(ColliderRecord& r) {
 }
 
 physics_detail::ContactShape& PhysicsWorld::Impl::refresh_contact_shape(const ColliderRecord& r) {
-  physics_detail::ContactShape& c = static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle())->shape;
+  physics_detail::ContactShape& c = r.proxy->shape;
   c.transform = r.object->getWorldTransform();
   c.half_extents = to_bt(r.half_extents);
   c.radius = r.radius;
@@ -165,7 +165,7 @@ void PhysicsWorld::Impl::refresh_bounds(ColliderRecord& r) {
   btVector3 lo, hi;
   physics_detail::bounds_of(c, lo, hi);  // what the shape would say, without a visit to it
   const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  broadphase.setAabb(r.object->getBroadphaseHandle(), lo - margin, hi + margin, &dispatcher);
+  broadphase.setAabb(r.proxy, lo - margin, hi + margin, &dispatcher);
 }
 
 void PhysicsWorld::Impl::activate(ColliderRecord& r) {
@@ -174,7 +174,7 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
     return;
   }
   r.object->forceActivationState(ACTIVE_TAG);
-  static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle())->awake = true;
+  r.proxy->awake = true;
   if (!r.activated) {
     r.activated = true;
     activated.push_back(&r);
@@ -187,16 +187,18 @@ void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
   if (btRigidBody* body = r.body()) {
     world->addRigidBody(body, group, mask);
     dynamic_bodies.push_back(&r);
-    return;
+  } else {
+    btVector3 lo, hi;
+    r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    r.object->setBroadphaseHandle(broadphase.createProxy(lo - margin, hi + margin, r.shape->getShapeType(),
+                                                         r.object.get(), group, mask, &dispatcher));
   }
-  btVector3 lo, hi;
-  r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
-  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  r.object->setBroadphaseHandle(broadphase.createProxy(lo - margin, hi + margin, r.shape->getShapeType(),
-                                                       r.object.get(), group, mask, &dispatcher));
+  r.proxy = static_cast<physics_detail::Proxy*>(r.object->getBroadphaseHandle());
 }
 
 void PhysicsWorld::Impl::remove_from_broadphase(ColliderRecord& r) {
+  r.proxy = nullptr;
   if (btRigidBody* body = r.body()) {
     world->removeRigidBody(body);
     dynamic_bodies.erase(std::find(dynamic_bodies.begin(), dynamic_bodies.end(), &r));
@@ -312,7 +314,7 @@ bool PhysicsWorld::set_pose(ColliderHandle h, const Pose& pose) {
   r.pose = pose;
   if (rescaled) {
     w.build_shape(r);
-    w.broadphase.reset_pair_algorithms(*r.object->getBroadphaseHandle(), &w.dispatcher);
+    w.broadphase.reset_pair_algorithms(*r.proxy, &w.dispatcher);
   }
   const btTransform t = r.collider_transform();
   r.object->setWorldTransform(t);
@@ -328,7 +330,7 @@ void PhysicsWorld::set_shape(ColliderHandle h, const ShapeDesc& shape) {
   check_shape(shape);
   r.shape_desc = shape;
   w.build_shape(r);
-  w.broadphase.reset_pair_algorithms(*r.object->getBroadphaseHandle(), &w.dispatcher);
+  w.broadphase.reset_pair_algorithms(*r.proxy, &w.dispatcher);
   r.object->setWorldTransform(r.collider_transform());
   w.refresh_bounds(r);
   w.activate(r);

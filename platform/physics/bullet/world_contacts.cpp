@@ -30,7 +30,7 @@ namespace {
 constexpr float kSolidTouchSlop = 0.01f;
 
 const Proxy& proxy(const btBroadphaseProxy* p) { return *static_cast<const Proxy*>(p); }
-Proxy& proxy_of(const ColliderRecord& r) { return *static_cast<Proxy*>(r.object->getBroadphaseHandle()); }
+Proxy& proxy_of(const ColliderRecord& r) { return *r.proxy; }
 const ColliderRecord& record_of_proxy(const Proxy& p) { return static_cast<const ColliderRecord&>(*p.tag); }
 
 // Whether the proxy's collider moved this step: static and kinematic ones say so themselves,

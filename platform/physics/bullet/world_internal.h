@@ -23,6 +23,7 @@ struct ColliderRecord : BodyTag {
   bool alive = false;
   bool trigger = false;
   bool activated = false;  // woken for this step because its pose changed
+  Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   Motion motion = Motion::Kinematic;
   int layer_value = 0;
   void* user = nullptr;
