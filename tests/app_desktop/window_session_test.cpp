@@ -250,5 +250,44 @@ TEST(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
   EXPECT_EQ(text.str().find("f1"), std::string::npos) << text.str();
 }
 
+// Window options that cannot be honoured fail with a message naming them, never as success.
+TEST(WindowSession, WindowOptionsThatCannotBeHonouredFailNamingThem) {
+  VirtualDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  test::TempDir dir;
+  app::RunOptions options;
+  options.store = app::kInMemoryStore;
+  options.user_settings = false;
+  options.scene = "playground";
+  struct Row {
+    const char* what;
+    std::string screenshot, after_scene;
+    double seconds;
+    int status;
+    std::string message;
+  };
+  const std::string unwritable = (dir.path() / "no such folder" / "shot.png").string();
+  const Row rows[] = {
+      {"an unknown scene to count from", (dir.path() / "a.png").string(), "nowhere", 5, 2, "nowhere"},
+      {"a screenshot nobody can write", unwritable, "", 5, 1, unwritable},
+      {"a run shorter than the wait", (dir.path() / "b.png").string(), "arena", 0.5, 1, "never opened"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app::WindowOptions window;
+    window.fixed_dt = true;
+    window.screenshot = r.screenshot;
+    window.after_scene = r.after_scene;
+    window.screenshot_after = 0.2;
+    options.seconds = r.seconds;
+    std::ostringstream out, err;
+    const auto status = window_play(options, window, out, err);
+    ASSERT_TRUE(status.has_value()) << out.str();
+    EXPECT_EQ(*status, r.status) << err.str();
+    EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace ff::desktop
