@@ -117,6 +117,26 @@ float DesktopSession::next_delta() {
   return std::clamp(static_cast<float>(seconds), 0.001f, kLongestFrame);
 }
 
+bool DesktopSession::client_key(const SDL_Event& e) {
+  // Only presses: a release finds no press the game was given, and the bridge drops it.
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+  const SDL_Keycode k = e.key.keysym.sym;
+  if (k == SDLK_F1 || k == SDLK_TAB || (k == SDLK_ESCAPE && inspector_->shown)) {
+    inspector_->shown = k != SDLK_ESCAPE && !inspector_->shown;
+    return true;
+  }
+  if (k >= SDLK_F2 && k <= SDLK_F5) {
+    open_scene(kSceneKeys[k - SDLK_F2], "a key");
+    return true;
+  }
+  return false;
+}
+
+void DesktopSession::open_scene(const std::string& name, const char* by) {
+  host_->engine().open_scene(std::string_view(name));
+  if (recorder_) recorder_->note(host_->next_frame(), std::string("the scene ") + name + " was opened by " + by);
+}
+
 void DesktopSession::read_events(std::vector<InputEvent>& events) {
   const bool phone = is_phone(host_->input().platform());
   const ImGuiIO& io = ImGui::GetIO();
@@ -135,22 +155,7 @@ void DesktopSession::read_events(std::vector<InputEvent>& events) {
       events.push_back(InputEvent::screen_size(width_, height_));
       continue;
     }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-      const SDL_Keycode k = e.key.keysym.sym;
-      if (k == SDLK_F1 || k == SDLK_TAB || (k == SDLK_ESCAPE && inspector_->shown)) {
-        inspector_->shown = k == SDLK_ESCAPE ? false : !inspector_->shown;
-        continue;
-      }
-      if (k >= SDLK_F2 && k <= SDLK_F5) {
-        const char* scene = kSceneKeys[k - SDLK_F2];
-        host_->engine().open_scene(std::string_view(scene));
-        if (recorder_) recorder_->note(host_->next_frame(), std::string("the window opened the scene ") + scene);
-        continue;
-      }
-    }
-    if (e.type == SDL_KEYUP && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_TAB ||
-                                (e.key.keysym.sym >= SDLK_F2 && e.key.keysym.sym <= SDLK_F5)))
-      continue;
+    if (client_key(e)) continue;
     // What the inspector's windows are over belongs to them, not to the game.
     const bool mouse = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEWHEEL;
     const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT;
@@ -177,10 +182,7 @@ void DesktopSession::draw_and_capture() {
     stats.particles = frame.quads.size() / 6;
     stats.ui_items = ui.size();
     const std::string open = inspector_->draw(engine, stats);
-    if (!open.empty()) {
-      engine.open_scene(std::string_view(open));
-      if (recorder_) recorder_->note(host_->next_frame(), "the inspector opened the scene " + open);
-    }
+    if (!open.empty()) open_scene(open, "the inspector");
   }
   window_->end_gui_frame();
 

@@ -13,6 +13,7 @@
 // Exit status as for `forgefire play`: 0 done (window closed, --frames/--seconds reached,
 // screenshot written), 1 the game or the screenshot failed, 2 a bad option.
 #pragma once
+#include <SDL.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ class DesktopSession {
 
  private:
   void read_events(std::vector<InputEvent>& events);
+  bool client_key(const SDL_Event& event);  // a key the client keeps (and acts on)
+  void open_scene(const std::string& name, const char* by);
   void draw_and_capture();
   void finish(int status);
   float next_delta();
