@@ -36,10 +36,7 @@ constexpr const char* kSceneKeys[] = {"forge", "arena", "range", "playground"};
 
 DesktopSession::DesktopSession(const app::RunOptions& options, const app::WindowOptions& window, std::ostream& out,
                                std::ostream& err)
-    : options_(options), window_options_(window), out_(out), err_(err), log_to_stderr_(log().stderr_enabled()) {
-  // Log lines reach the terminal through the trace below; printing them raw as well would say
-  // everything twice.
-  log().set_stderr_enabled(false);
+    : options_(options), window_options_(window), out_(out), err_(err) {
   app::HostConfig config = app::host_config(options_);  // std::invalid_argument for a bad --set
   window_ = std::make_unique<GuiWindow>("Forgefire", options_.screen_width, options_.screen_height);
   renderer_ = std::make_unique<SceneRenderer>();
@@ -86,13 +83,10 @@ DesktopSession::DesktopSession(const app::RunOptions& options, const app::Window
   last_counter_ = SDL_GetPerformanceCounter();
 }
 
-DesktopSession::~DesktopSession() {
-  // The host goes first: its engine's objects may still be referenced by nothing here, but the
-  // window and its context must outlive the renderer.
-  host_.reset();
-  renderer_.reset();
-  log().set_stderr_enabled(log_to_stderr_);
-}
+DesktopSession::~DesktopSession() = default;
+
+QuietStderr::QuietStderr() : was_(log().stderr_enabled()) { log().set_stderr_enabled(false); }
+QuietStderr::~QuietStderr() { log().set_stderr_enabled(was_); }
 
 int DesktopSession::run() {
   while (step()) {

@@ -31,6 +31,20 @@ class Inspector;
 class InputBridge;
 class SessionRecorder;
 
+// Log lines reach the terminal through the trace while a session lives; printing them raw as
+// well would say everything twice. Restores the log's own printing when the session ends, also
+// when it fails to start (play may then go on headless).
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  bool was_;
+};
+
 class DesktopSession {
  public:
   // Opens the window (NoDisplay when there is none), then builds the host, opens the first
@@ -66,7 +80,9 @@ class DesktopSession {
   app::WindowOptions window_options_;
   std::ostream& out_;
   std::ostream& err_;
-  bool log_to_stderr_;
+  // Declared in the order they are needed; torn down in reverse: the host (and the engine
+  // with it) first, the window and its OpenGL context last.
+  QuietStderr quiet_stderr_;
   std::unique_ptr<GuiWindow> window_;
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<Inspector> inspector_;
