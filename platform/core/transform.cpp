@@ -1,6 +1,7 @@
 // World values are derived on demand through the parent chain (position, rotation, scale
 // composed as translate * rotate * scale per level); nothing is cached, so a re-parent or a
-// parent's move is seen at once.
+// parent's move is seen at once. Levels without a turn or a scale (most holders and sets) are
+// passed through without the quaternion work, which is most of a chase's cost otherwise.
 #include "platform/core/transform.h"
 
 #include <string>
@@ -21,6 +22,9 @@ Quat checked_rotation(Quat q) {
   Quat n = normalize(q);
   return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
 }
+
+bool unturned(const Quat& q) { return q == Quat::identity(); }
+bool unscaled_one(const Vec3& s) { return s.x == 1 && s.y == 1 && s.z == 1; }
 
 Vec3 scaled(Vec3 v, Vec3 s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
 float safe_div(float a, float b) { return b == 0 ? 0 : a / b; }
@@ -52,7 +56,9 @@ Vec3 Transform::position() const {
 
 Quat Transform::rotation() const {
   const Transform* p = parent_transform(*owner_);
-  return p ? normalize(p->rotation() * local_rotation_) : local_rotation_;
+  if (!p) return local_rotation_;
+  const Quat above = p->rotation();
+  return unturned(above) ? local_rotation_ : normalize(above * local_rotation_);
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -69,7 +75,12 @@ void Transform::set_position(Vec3 world) {
 void Transform::set_rotation(Quat world) {
   Quat q = checked_rotation(world);
   const Transform* p = parent_transform(*owner_);
-  local_rotation_ = p ? normalize(p->rotation().inverse() * q) : q;
+  if (!p) {
+    local_rotation_ = q;
+    return;
+  }
+  const Quat above = p->rotation();
+  local_rotation_ = unturned(above) ? q : normalize(above.inverse() * q);
 }
 
 void Transform::look_at(Vec3 target, Vec3 world_up) {
@@ -83,7 +94,8 @@ void Transform::rotate_local(Vec3 degrees) {
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
-  Vec3 in_parent = local_position_ + local_rotation_ * scaled(local, local_scale_);
+  const Vec3 s = unscaled_one(local_scale_) ? local : scaled(local, local_scale_);
+  Vec3 in_parent = local_position_ + (unturned(local_rotation_) ? s : local_rotation_ * s);
   const Transform* p = parent_transform(*owner_);
   return p ? p->transform_point(in_parent) : in_parent;
 }
@@ -91,7 +103,9 @@ Vec3 Transform::transform_point(Vec3 local) const {
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
   const Transform* p = parent_transform(*owner_);
   Vec3 in_parent = p ? p->inverse_transform_point(world) : world;
-  return unscaled(local_rotation_.inverse() * (in_parent - local_position_), local_scale_);
+  const Vec3 d = in_parent - local_position_;
+  const Vec3 r = unturned(local_rotation_) ? d : local_rotation_.inverse() * d;
+  return unscaled_one(local_scale_) ? r : unscaled(r, local_scale_);
 }
 
 }  // namespace ff
