@@ -1,0 +1,251 @@
+// An arena for the benchmarks: the whole game's engine (every module, every component type), an
+// avatar with its range trigger, body collider, character body and the real weapon rack
+// (content/templates/WeaponRack.json) holding the gun in use, and crowds of enemies cloned from
+// the enemy template, laid out as the arena lays them out: set -> holder -> enemy root -> hit
+// object (EnemyHealth and the body collider tagged "Enemy").
+//
+// The enemy template is the first content/templates/Enemy*.json when the content has one;
+// otherwise an enemy of the same layout is built here (body collider, reach trigger with
+// EnemyAttack and the animator whose "Attack" event lands the blow, health bar, spawn and death
+// effects), so the benchmark measures the same work either way.
+//
+// Pitfalls:
+//  - Enemies chase the avatar at their template's speed, so a spread crowd gathers over time;
+//    the benchmarks measure short windows and build fresh crowds for each layout.
+//  - The object table is shared by every engine of the process: keep a few scenes at a time.
+#pragma once
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/headless/host.h"
+#include "app/headless/modules.h"
+#include "arena/enemy_attack.h"
+#include "arena/enemy_health.h"
+#include "arena/enemy_set.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_loader.h"
+#include "platform/fx/animator.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_rect.h"
+
+namespace ff::bench {
+
+using game::EnemyHealth;
+using game::EnemySet;
+
+enum class Layout {
+  Spread,   // one enemy per 25 square units over a square field centred on the avatar
+  Bunched,  // one enemy per square unit in a disc around the avatar: every one nearly touching it
+};
+
+// Weapon rack numbers (content/templates/WeaponRack.json).
+inline constexpr int kChipRifle = 2;   // Spawn gun: solid bullets
+inline constexpr int kGumRifle = 1;    // Loop gun: a particle stream
+inline constexpr float kAvatarRange = 8;  // radius of the avatar's range trigger
+
+inline std::filesystem::path content_dir() { return FF_CONTENT_DIR; }
+
+// The first Enemy*.json of the content's templates, by name; empty when there is none.
+inline std::string content_enemy_template() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(content_dir() / "templates")) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() == ".json" && stem.rfind("Enemy", 0) == 0) names.push_back(stem);
+  }
+  std::sort(names.begin(), names.end());
+  return names.empty() ? std::string() : names.front();
+}
+
+class ArenaScene {
+ public:
+  explicit ArenaScene(int gun) : engine_(config()), modules_(engine_) {
+    app::register_game_components(engine_.registry());
+    modules_.input().push(InputEvent::screen_size(540, 960));
+    enemy_template_name_ = content_enemy_template();
+    load_avatar_and_rack(gun);
+    enemy_template_ = enemy_template_name_.empty() ? &built_enemy_template() : engine_.find_template(enemy_template_name_);
+    if (!enemy_template_) throw std::runtime_error("the enemy template " + enemy_template_name_ + " did not load");
+    frame();  // everything starts
+  }
+
+  Engine& engine() { return engine_; }
+  SceneObject& avatar() { return *engine_.find("Avatar"); }
+  const std::string& enemy_source() const { return enemy_template_name_; }
+  void frame() { engine_.step(1.0f / 60.0f); }
+
+  // A set of `n` enemies laid out around the avatar, in one wave, activated at once (their
+  // on_start runs in the next frame).
+  SceneObject& add_crowd(int n, Layout layout, uint32_t seed = 1) {
+    SceneObject& set = engine_.create_object("Set" + std::to_string(sets_++));
+    set.set_active(false);
+    EnemySet& s = set.add_component<EnemySet>();
+    s.Progress = progress_bar();
+    EnemySet::wave wave;
+    const std::vector<Vec3> at = positions(n, layout, seed);
+    const bool template_is_holder = health_depth(*enemy_template_) >= 2;
+    for (int i = 0; i < n; ++i) {
+      const Vec3 p = at[static_cast<size_t>(i)];
+      SceneObject* holder;
+      if (template_is_holder) {
+        holder = &engine_.clone(*enemy_template_, p, Quat::identity(), &set);
+      } else {
+        holder = &engine_.create_object("Holder", &set);
+        holder->transform().set_position(p);
+        engine_.clone(*enemy_template_, p, Quat::identity(), holder);
+      }
+      holder->set_active(false);
+      wave.Enemies.emplace_back(holder);
+    }
+    s.Waves.push_back(std::move(wave));
+    set.set_active(true);
+    return set;
+  }
+
+  static std::vector<Vec3> positions(int n, Layout layout, uint32_t seed) {
+    // A small fixed generator: the same crowd in every run.
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto unit = [&state] {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<float>((state >> 40) & 0xFFFFFF) / static_cast<float>(0x1000000);
+    };
+    std::vector<Vec3> out;
+    const float count = static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+      if (layout == Layout::Spread) {
+        const float side = std::sqrt(25 * count) + 2 * kAvatarRange;
+        out.push_back({(unit() - 0.5f) * side, 0, (unit() - 0.5f) * side});
+      } else {
+        // Uniform over the ring from 1.2 units out (just outside the avatar's body) to the
+        // radius that gives one enemy per square unit.
+        const float inner = 1.2f, outer = std::sqrt(count / 3.14159265f + inner * inner);
+        const float r = std::sqrt(inner * inner + unit() * (outer * outer - inner * inner));
+        const float a = unit() * 6.2831853f;
+        out.push_back({r * std::cos(a), 0, r * std::sin(a)});
+      }
+    }
+    return out;
+  }
+
+  // Enemies still standing in the scene (not dying).
+  size_t live_enemies() const {
+    size_t n = 0;
+    for (EnemyHealth* h : engine_.find_components<EnemyHealth>())
+      if (!h->m_parent.get() || !h->m_parent->destroy_pending()) ++n;
+    return n;
+  }
+
+ private:
+  static EngineConfig config() {
+    EngineConfig c;
+    c.content_dir = content_dir();
+    return c;
+  }
+
+  // How far below the template's top object EnemyHealth sits: 1 when the template is the
+  // enemy root, 2 when it is the holder.
+  static int health_depth(const SceneObject& o, int depth = 0) {
+    if (o.get_component<EnemyHealth>()) return depth;
+    for (size_t i = 0; i < o.child_count(); ++i)
+      if (int d = health_depth(o.child(i), depth + 1); d >= 0) return d;
+    return depth == 0 ? 1 : -1;
+  }
+
+  UIImage& progress_bar() {
+    SceneObject& o = engine_.create_object("Progress");
+    o.add_component<UIRect>();
+    return o.add_component<UIImage>();
+  }
+
+  // The avatar, its interface and the weapon rack, written as scene data so the rack and its
+  // bullets come from the content's own templates.
+  void load_avatar_and_rack(int gun) {
+    const std::string templates = enemy_template_name_.empty() ? "" : "\"" + enemy_template_name_ + "\"";
+    const std::string scene = R"({"templates": [)" + templates + R"(], "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 30, -20], "rotation": [55, 0, 0],
+   "components": [{"type": "Camera"}]},
+  {"name": "Joystick", "components": [{"type": "FloatingJoystick", "radius": 100, "dead_zone": 0.1}]},
+  {"name": "GameCanvas", "children": [
+    {"name": "HealthBar", "components": [{"type": "UIRect"}, {"type": "UIImage"}]}]},
+  {"name": "FailScreen", "active": false},
+  {"name": "Avatar", "components": [
+    {"type": "Collider", "shape": "Capsule", "center": [0, 1, 0]},
+    {"type": "CharacterBody"},
+    {"type": "Collider", "shape": "Sphere", "radius": )" + std::to_string(kAvatarRange) + R"(, "is_trigger": true},
+    {"type": "TopDownPlayer", "joystick": "Joystick", "Body": "#body", "animator": "#body",
+     "Bar": "GameCanvas/HealthBar", "Fill": 1000000, "FailScreen": "FailScreen", "GameCanavs": "GameCanvas"}],
+   "children": [
+    {"name": "Body", "id": "body", "tag": "Player", "components": [
+      {"type": "Collider", "is_trigger": true, "center": [0, 1, 0]},
+      {"type": "Animator", "parameters": [{"name": "Run", "kind": "Bool"}, {"name": "Shoot", "kind": "Bool"},
+                                          {"name": "Dead", "kind": "Trigger"}]}],
+     "children": [{"place": "WeaponRack", "components": {"ShootCtrl": {"CurrentGun": )" + std::to_string(gun) + R"(}}}]}]}
+]})";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("forgefire-bench-" + std::to_string(::getpid()) + "-arena.json");
+    { std::ofstream(file) << scene; }
+    try {
+      load_scene_file(engine_, file, content_dir());
+    } catch (...) {
+      std::filesystem::remove(file);
+      throw;
+    }
+    std::filesystem::remove(file);
+  }
+
+  // The arena's enemy, built here while the content has no enemy template: root, hit object
+  // (EnemyHealth, body collider tagged "Enemy"), reach (trigger, animator, EnemyAttack), bar.
+  SceneObject& built_enemy_template() {
+    SceneObject& root = engine_.create_object("Enemy", &engine_.template_root());
+    SceneObject& hit = engine_.create_object("Hit", &root);
+    hit.set_tag("Enemy");
+    Collider& body = hit.add_component<Collider>();
+    body.shape = ColliderShape::Sphere;
+    body.radius = 0.5f;
+    body.center = {0, 1, 0};
+
+    SceneObject& reach = engine_.create_object("Reach", &root);
+    Collider& blow = reach.add_component<Collider>();
+    blow.shape = ColliderShape::Sphere;
+    blow.radius = 0.8f;
+    blow.center = {0, 1, 0.5f};
+    blow.is_trigger = true;
+    Animator& animator = reach.add_component<Animator>();
+    animator.parameters = {{"Hit", AnimatorParameterKind::Trigger, false}, {"Attack", AnimatorParameterKind::Bool, false}};
+    animator.events = {{"Attack", 1.0f, 0.5f, "EnemyAttack", "Attack"}};
+    reach.add_component<game::EnemyAttack>();
+
+    SceneObject& bar = engine_.create_object("Bar", &root);
+    bar.transform().set_local_position({0, 2.5f, 0});
+    bar.add_component<UIRect>();
+    UIImage& fill = bar.add_component<UIImage>();
+
+    game::EnemyHealth& health = hit.add_component<game::EnemyHealth>();
+    health.Speed = 2;
+    health.Bar = fill;
+    health.animator = animator;
+    health.m_parent = root;
+    if (SceneObject* spark = engine_.find_template("HitSpark")) {
+      health.SpawnEffect = *spark;
+      health.DeathEffect = *spark;
+    }
+    return root;
+  }
+
+  Engine engine_;
+  app::EngineModules modules_;
+  std::string enemy_template_name_;
+  SceneObject* enemy_template_ = nullptr;
+  int sets_ = 0;
+};
+
+}  // namespace ff::bench
