@@ -73,6 +73,39 @@ struct Walker {
   }
 };
 
+// How high above the ground a shape's shadow has faded out, in world units.
+constexpr float kShadowReach = 6.0f;
+
+void add_shadows(SceneFrame& frame) {
+  const ShapeDraw* ground = nullptr;
+  for (const ShapeDraw& s : frame.solid)
+    if (s.shape == Shape::Ground) ground = &s;
+  if (!ground) return;
+  const float floor_y = transform_point(ground->model, {0, 0, 0}).y + 0.01f;
+  for (const ShapeDraw& s : frame.solid) {
+    if (s.shape == Shape::Ground || s.shape == Shape::Plane || s.emissive) continue;
+    const Vec3 centre = transform_point(s.model, {0, 0, 0});
+    const Vec3 x = transform_direction(s.model, {1, 0, 0}), y = transform_direction(s.model, {0, 1, 0}),
+               z = transform_direction(s.model, {0, 0, 1});
+    // The lowest point of the shape's box, and its footprint on the floor.
+    const float bottom = centre.y - 0.5f * (std::fabs(x.y) + std::fabs(y.y) + std::fabs(z.y));
+    const float height = bottom - floor_y;
+    if (height < -0.05f || height > kShadowReach) continue;
+    const float foot_x = 0.5f * (std::fabs(x.x) + std::fabs(y.x) + std::fabs(z.x));
+    const float foot_z = 0.5f * (std::fabs(x.z) + std::fabs(y.z) + std::fabs(z.z));
+    // Thin slats (a health bar, a wall seen end-on) would cast a line, not a shadow.
+    if (std::min(foot_x, foot_z) < 0.25f * std::max(foot_x, foot_z)) continue;
+    const float half_x = 0.6f * (foot_x + foot_z), half_z = half_x;  // round, a little wider
+    const float strength = 0.45f * (1.0f - std::max(height, 0.0f) / kShadowReach);
+    // Cast from the shape's middle along the light onto the floor (a light low on the horizon
+    // would throw it far: its slope is capped).
+    const float lift = std::max(centre.y - floor_y, 0.0f) / std::max(frame.light.y, 0.35f);
+    const Vec3 c{centre.x - frame.light.x * lift, floor_y, centre.z - frame.light.z * lift};
+    add_quad(frame.shadows, c + Vec3{-half_x, 0, -half_z}, c + Vec3{half_x, 0, -half_z}, c + Vec3{half_x, 0, half_z},
+             c + Vec3{-half_x, 0, half_z}, {0, 0, 0, strength}, true);
+  }
+}
+
 }  // namespace
 
 Mat4 world_matrix(const SceneObject& object) {
@@ -88,6 +121,8 @@ SceneFrame collect_scene(const Engine& engine, Vec2 screen) {
   if (camera) {
     frame.view = camera_view(*camera, screen);
     frame.background = camera->background;
+    const View& v = *frame.view;
+    frame.light = normalize(v.up * 0.75f - v.forward * 0.55f - v.right * 0.35f + Vec3{0, 0.4f, 0});
   }
   const View* view = frame.view ? &*frame.view : nullptr;
   Walker walker{view, frame};
@@ -95,6 +130,7 @@ SceneFrame collect_scene(const Engine& engine, Vec2 screen) {
     if (const SceneObject* root = object_table::find(id)) walker.visit(*root, Mat4::identity());
   if (!view) return frame;
 
+  add_shadows(frame);
   std::sort(frame.see_through.begin(), frame.see_through.end(),
             [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth > b.depth; });
 

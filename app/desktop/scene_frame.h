@@ -7,7 +7,9 @@
 // is placed by its object's world placement times its drawable's size; see-through shapes
 // (alpha below 1) come after the solid ones, farthest first; particles of active, enabled
 // systems face the camera and fade out over their lifetime; shown scene lines and live debug
-// lines face the camera too.
+// lines face the camera too. Where a scene has a ground shape, each solid shape above it casts
+// a soft round shadow onto it, away from the light and fainter the higher the shape is, so
+// things read as standing on the floor.
 #pragma once
 #include <optional>
 #include <string>
@@ -48,8 +50,10 @@ struct Label {
 struct SceneFrame {
   std::optional<View> view;        // none: the scene has no camera; only its UI is drawn
   Color background{0.08f, 0.08f, 0.1f, 1};
+  Vec3 light{0, 1, 0};             // towards the light, unit: above, left of and behind the eye
   std::vector<ShapeDraw> solid;    // any order
   std::vector<ShapeDraw> see_through;  // farthest first
+  std::vector<QuadVertex> shadows; // soft dark discs on the ground under solid shapes
   std::vector<QuadVertex> quads;   // particles, then scene lines, then debug lines
   std::vector<Label> labels;
 };

@@ -174,6 +174,15 @@ void SceneRenderer::draw_shape(const ShapeDraw& s) {
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
 }
 
+void SceneRenderer::draw_quads(const std::vector<QuadVertex>& quads, const Mat4& view_projection) {
+  quads_->use();
+  glUniformMatrix4fv(quads_->uniform("u_view_projection"), 1, GL_FALSE, view_projection.data());
+  glBindVertexArray(quad_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(QuadVertex)), quads.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
+}
+
 void SceneRenderer::draw(const SceneFrame& frame, int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(frame.background.r, frame.background.g, frame.background.b, 1);
@@ -191,12 +200,14 @@ void SceneRenderer::draw(const SceneFrame& frame, int width, int height) {
 
   lit_->use();
   glUniformMatrix4fv(lit_->uniform("u_view_projection"), 1, GL_FALSE, vp.data());
-  // The light comes from above, a little to the left and from behind the viewer.
-  const Vec3 light = normalize(view.up * 0.75f - view.forward * 0.55f - view.right * 0.35f + Vec3{0, 0.4f, 0});
-  glUniform3f(lit_->uniform("u_light"), light.x, light.y, light.z);
+  glUniform3f(lit_->uniform("u_light"), frame.light.x, frame.light.y, frame.light.z);
   glUniform3f(lit_->uniform("u_eye"), view.eye.x, view.eye.y, view.eye.z);
   for (const ShapeDraw& s : frame.solid) draw_shape(s);
   glDepthMask(GL_FALSE);
+  if (!frame.shadows.empty()) {
+    draw_quads(frame.shadows, vp);
+    lit_->use();
+  }
   for (const ShapeDraw& s : frame.see_through) {
     // Glows add their light; other see-through shapes cover what is behind them.
     glBlendFunc(GL_SRC_ALPHA, s.emissive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
@@ -204,15 +215,7 @@ void SceneRenderer::draw(const SceneFrame& frame, int width, int height) {
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (!frame.quads.empty()) {
-    quads_->use();
-    glUniformMatrix4fv(quads_->uniform("u_view_projection"), 1, GL_FALSE, vp.data());
-    glBindVertexArray(quad_vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.quads.size() * sizeof(QuadVertex)), frame.quads.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(frame.quads.size()));
-  }
+  if (!frame.quads.empty()) draw_quads(frame.quads, vp);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <map>
 #include <memory>
+#include <vector>
 #include "app/desktop/gl_program.h"
 #include "app/desktop/meshes.h"
 #include "app/desktop/scene_frame.h"
@@ -30,6 +31,7 @@ class SceneRenderer {
   const GpuMesh& mesh(Shape shape, float height_over_width);
   GpuMesh upload(const MeshData& data);
   void draw_shape(const ShapeDraw& s);
+  void draw_quads(const std::vector<QuadVertex>& quads, const Mat4& view_projection);
 
   std::unique_ptr<GlProgram> lit_, quads_;
   std::map<int, GpuMesh> meshes_;  // by shape, and for capsules by proportion as well

@@ -119,5 +119,26 @@ TEST_F(RenderFrame, UiComesInStackingOrderWithFillsAndOnlyWhenShown) {
   EXPECT_EQ(items[1].text, "WIN");
 }
 
+TEST_F(RenderFrame, SolidShapesOverAGroundCastOneSoftShadowOnIt) {
+  const std::string objects = R"(
+      {"name": "Cam", "position": [0, 20, -10], "rotation": [60, 0, 0], "components": [{"type": "Camera"}]},
+      {"name": "Crate", "position": [2, 1, 0], "draw": {"shape": "box", "size": [1, 1, 1]}},
+      {"name": "Too high", "position": [0, 40, 0], "draw": {"shape": "box"}},
+      {"name": "Bar", "position": [0, 2, 0], "draw": {"shape": "box", "size": [1.2, 0.15, 0.02]}},
+      {"name": "Glow", "position": [0, 1, 0], "draw": {"shape": "sphere", "emissive": true}})";
+  t.load_scene(R"({"objects": [{"name": "Floor", "position": [0, -0.5, 0], "draw": {"shape": "ground", "size": [30, 1, 30]}},)" +
+               objects + "]}");
+  SceneFrame frame = collect_scene(t.engine, kScreen);
+  ASSERT_EQ(frame.shadows.size(), 6u);  // the crate's only
+  for (const QuadVertex& v : frame.shadows) EXPECT_NEAR(v.position.y, -0.49f, 1e-4);
+  // Away from the light: the shadow's middle lies on the far side of the crate from it.
+  Vec3 middle{};
+  for (const QuadVertex& v : frame.shadows) middle = middle + v.position * (1.0f / 6);
+  EXPECT_LT(dot(Vec3{middle.x - 2, 0, middle.z}, Vec3{frame.light.x, 0, frame.light.z}), 0.0f);
+
+  t.load_scene(R"({"objects": [)" + objects + "]}");
+  EXPECT_TRUE(collect_scene(t.engine, kScreen).shadows.empty());  // nothing to fall on
+}
+
 }  // namespace
 }  // namespace ff::desktop
