@@ -49,13 +49,16 @@ bool kinds_meet(ProxyKind a, ProxyKind b);
 struct Proxy;
 
 // The collider's shape where it is now, kept beside its bounds (filled by the world) so the
-// per-pair contact test reads one small record per side, not the library's objects.
+// per-pair contact test reads one small record per side, not the library's objects. What a
+// sphere needs comes first, so a sphere is read from one cache line.
 struct ContactShape {
-  btTransform transform = btTransform::getIdentity();
-  btVector3 half_extents{0, 0, 0};  // box
-  float radius = 0;                 // sphere, capsule
-  float half_segment = 0;           // capsule: half the distance between the cap centres
+  btVector3 origin{0, 0, 0};
+  float radius = 0;        // sphere, capsule
+  float half_segment = 0;  // capsule: half the distance between the cap centres
   ShapeKind kind = ShapeKind::Sphere;
+  btMatrix3x3 basis = btMatrix3x3::getIdentity();
+  btVector3 half_extents{0, 0, 0};  // box
+  btTransform transform() const { return btTransform(basis, origin); }
 };
 
 // One end of a pair in a proxy's partner list; `mirror` is where the other end sits in the
@@ -108,7 +111,8 @@ class PartnerList {
 };
 
 struct Proxy : btBroadphaseProxy {
-  // Read every step by the bounds upkeep and the contact pass, so kept together and first.
+  // Read every step by the bounds upkeep and the contact pass, so kept together and first: a
+  // still sphere's kind, awake flag, centre and radius share one cache line.
   ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step

@@ -96,8 +96,9 @@ struct Round {
 };
 
 Round round_of(const ContactShape& c) {
-  const btVector3 half = c.transform.getBasis().getColumn(1) * c.half_segment;  // zero for a sphere
-  return {c.transform.getOrigin() - half, c.transform.getOrigin() + half, c.radius};
+  if (c.kind == ShapeKind::Sphere) return {c.origin, c.origin, c.radius};
+  const btVector3 half = c.basis.getColumn(1) * c.half_segment;
+  return {c.origin - half, c.origin + half, c.radius};
 }
 
 // Squared distance between the segments p1-q1 and p2-q2 (either may be a single point).
@@ -129,7 +130,7 @@ btScalar segment_distance2(const btVector3& p1, const btVector3& q1, const btVec
 }
 
 btScalar box_distance(const ContactShape& box, const btVector3& point) {
-  const btVector3 q = box.transform.invXform(point);
+  const btVector3 q = (point - box.origin) * box.basis;  // into the box's frame
   const btVector3 outside(std::max(std::abs(q.x()) - box.half_extents.x(), btScalar(0)),
                           std::max(std::abs(q.y()) - box.half_extents.y(), btScalar(0)),
                           std::max(std::abs(q.z()) - box.half_extents.z(), btScalar(0)));
@@ -152,8 +153,7 @@ bool cores_touch(const ContactShape& a, const ContactShape& b) {
   };
   const Core ca(a), cb(b);
   btGjkEpaSolver2::sResults result;
-  if (btGjkEpaSolver2::Distance(ca.shape, a.transform, cb.shape, b.transform,
-                                b.transform.getOrigin() - a.transform.getOrigin(), result))
+  if (btGjkEpaSolver2::Distance(ca.shape, a.transform(), cb.shape, b.transform(), b.origin - a.origin, result))
     return result.distance - ca.shape->getMargin() - cb.shape->getMargin() <= 0;
   return true;  // the cores overlap, or meet so exactly that the routine cannot part them
 }
@@ -167,9 +167,9 @@ void bounds_of(const ContactShape& c, btVector3& lo, btVector3& hi) {
     case ShapeKind::Sphere: extent = btVector3(c.radius, c.radius, c.radius); break;
     case ShapeKind::Capsule: extent = btVector3(c.radius, c.half_segment + c.radius, c.radius); break;
   }
-  if (c.kind != ShapeKind::Sphere) extent = c.transform.getBasis().absolute() * extent;
-  lo = c.transform.getOrigin() - extent;
-  hi = c.transform.getOrigin() + extent;
+  if (c.kind != ShapeKind::Sphere) extent = c.basis.absolute() * extent;
+  lo = c.origin - extent;
+  hi = c.origin + extent;
 }
 
 bool shapes_touch(const ContactShape& a, const ContactShape& b) {
@@ -179,8 +179,8 @@ bool shapes_touch(const ContactShape& a, const ContactShape& b) {
     const btScalar reach = ra.radius + rb.radius;
     return segment_distance2(ra.p, ra.q, rb.p, rb.q) <= reach * reach;
   }
-  if (a_box && b.kind == ShapeKind::Sphere) return box_distance(a, b.transform.getOrigin()) <= b.radius;
-  if (b_box && a.kind == ShapeKind::Sphere) return box_distance(b, a.transform.getOrigin()) <= a.radius;
+  if (a_box && b.kind == ShapeKind::Sphere) return box_distance(a, b.origin) <= b.radius;
+  if (b_box && a.kind == ShapeKind::Sphere) return box_distance(b, a.origin) <= a.radius;
   return cores_touch(a, b);
 }
 

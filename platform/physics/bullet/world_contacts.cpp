@@ -83,7 +83,7 @@ void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
     if (!physics_detail::LayeredBroadphase::is_trigger_pair(p, q)) continue;
     // A pair whose both sides moved is left to the side with the smaller id while that one
     // has yet to be looked at.
-    if (q.m_uniqueId < p.m_uniqueId && moved_this_step(q)) continue;
+    if (moved_this_step(q) && q.m_uniqueId < p.m_uniqueId) continue;  // (a still q is not asked its id)
     const bool touching = physics_detail::shapes_touch(p.shape, q.shape);
     if (touching == e.touching) continue;
     physics_detail::LayeredBroadphase::set_touching(p, i, touching);
