@@ -3,6 +3,7 @@
 // picture of it.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,9 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   const Camera* camera = Camera::main(session->host().engine());
   ASSERT_NE(camera, nullptr);
   const Color sky = camera->background;
+  const SceneObject* floor = session->host().engine().find("Ground/Floor");
+  ASSERT_NE(floor, nullptr);
+  const Color ground = floor->drawable().color;
   const uint64_t frames = session->host().engine().frame_count();
   session.reset();
 
@@ -176,17 +180,24 @@ TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   EXPECT_EQ(w, 540);
   EXPECT_EQ(h, 960);
   std::set<uint32_t> colours;
-  size_t sky_pixels = 0;
+  size_t sky_pixels = 0, floor_pixels = 0;
   auto near = [](unsigned char byte, float channel) { return std::abs(byte - channel * 255) <= 3; };
   for (int i = 0; i < w * h; ++i) {
     const unsigned char* p = pixels + 3 * i;
     colours.insert(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
     if (near(p[0], sky.r) && near(p[1], sky.g) && near(p[2], sky.b)) ++sky_pixels;
+    // Light and shade change a colour's brightness, not its hue: a floor pixel points the same
+    // way as the floor's colour.
+    const float pr = p[0], pg = p[1], pb = p[2];
+    const float length = std::sqrt(pr * pr + pg * pg + pb * pb) *
+                         std::sqrt(ground.r * ground.r + ground.g * ground.g + ground.b * ground.b);
+    if (length > 0 && (pr * ground.r + pg * ground.g + pb * ground.b) / length > 0.995f) ++floor_pixels;
   }
   stbi_image_free(pixels);
   EXPECT_GT(colours.size(), 200u) << "the screenshot is nearly one flat colour";
   EXPECT_GT(sky_pixels, 0u) << "the arena camera's background is nowhere in the picture";
   EXPECT_LT(sky_pixels, static_cast<size_t>(w * h)) << "the picture is only the background";
+  EXPECT_GT(floor_pixels, static_cast<size_t>(w * h) / 4) << "the arena's floor covers less than a quarter of the picture";
 }
 
 void push_key(Uint32 type, SDL_Keycode key) {
