@@ -88,6 +88,8 @@ DesktopSession::~DesktopSession() = default;
 QuietStderr::QuietStderr() : was_(log().stderr_enabled()) { log().set_stderr_enabled(false); }
 QuietStderr::~QuietStderr() { log().set_stderr_enabled(was_); }
 
+bool DesktopSession::inspector_shown() const { return inspector_->shown; }
+
 int DesktopSession::run() {
   while (step()) {
   }

@@ -63,6 +63,7 @@ class DesktopSession {
   int status() const { return status_; }
 
   app::Host& host() { return *host_; }
+  bool inspector_shown() const;
   GuiWindow& window() { return *window_; }
   // Called at the start of every pass, before the window's events are read: tests push
   // window events here.

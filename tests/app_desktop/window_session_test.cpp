@@ -245,6 +245,7 @@ TEST(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
   EXPECT_EQ(snapshot.screen_height(), 800);
   EXPECT_TRUE(snapshot.key_held("a"));
   EXPECT_FALSE(snapshot.key_held("f1"));
+  EXPECT_TRUE(session->inspector_shown());
   session.reset();
 
   int w = 0, h = 0, channels = 0;
