@@ -112,8 +112,9 @@ class PartnerList {
 
 struct Proxy : btBroadphaseProxy {
   // Read every step by the bounds upkeep and the contact pass, so kept together and first: a
-  // still sphere's kind, awake flag, centre and radius share one cache line.
-  ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
+  // still sphere's kind, awake flag, centre and radius share one cache line (the one after the
+  // library's fields).
+  alignas(64) ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
   uint16_t tree = 0;
