@@ -75,8 +75,12 @@ struct EngineAccess {
   // Brings to life (on_create, then on_enable/on_disable) the components of these subtrees.
   static void run_lifecycle(Engine& e, const std::vector<ObjectId>& subtrees);
   static void sync_enabled(Engine& e, Component& c);
-  // Ends an object now, with on_disable/on_destroy, its sequences and scheduled calls.
+  // Ends an object now, with on_disable/on_destroy and its sequences. Its scheduled calls stay
+  // (pointing at freed components) until drop_orphaned_calls, which the caller runs once
+  // after a batch of destructions and before any scheduled call can run: one pass over the
+  // calls per batch, not one per ended object.
   static void destroy_now(Engine& e, SceneObject& object);
+  static void drop_orphaned_calls(Engine& e);  // calls whose object is gone
   static void end_of_frame(Engine& e);
   // Ends every object not kept across scenes, then loads `entry` (no frame may be running).
   static void change_scene(Engine& e, const SceneEntry& entry);

@@ -49,10 +49,15 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
   for (const auto& [id, r] : e.impl_->sequences)
     if (gone.count(r.owner.index)) sequences.push_back(id);
   for (uint64_t id : sequences) end_sequence(e, id);
-  std::erase_if(e.impl_->scheduled, [&](const auto& s) { return gone.count(s.owner.index) > 0; });
+  // Their scheduled calls are dropped by drop_orphaned_calls, once for every object ended in
+  // this pass: nothing runs a scheduled call before then.
 
   discard_now(e, root);
   busy.finish();
+}
+
+void EngineAccess::drop_orphaned_calls(Engine& e) {
+  std::erase_if(e.impl_->scheduled, [](const auto& s) { return object_table::find(s.owner) == nullptr; });
 }
 
 void EngineAccess::end_of_frame(Engine& e) {
@@ -62,7 +67,9 @@ void EngineAccess::end_of_frame(Engine& e) {
     SceneObject* o = object_table::find(pending[i]);
     if (o && &o->engine() == &e && !o->dying_) destroy_now(e, *o);
   }
+  const bool ended_any = !pending.empty();
   pending.clear();
+  if (ended_any) drop_orphaned_calls(e);
   if (e.pending_scene_ >= 0) {
     SceneEntry entry = e.catalog_.at(static_cast<size_t>(e.pending_scene_));
     e.pending_scene_ = -1;
@@ -84,6 +91,7 @@ void EngineAccess::change_scene(Engine& e, const SceneEntry& entry) {
     for (ObjectId id : doomed)
       if (SceneObject* o = object_table::find(id); o && !o->dying_) destroy_now(e, *o);
   }
+  drop_orphaned_calls(e);
   e.scene_index_ = entry.build_index;
   e.scene_name_ = entry.names.empty() ? entry.file.stem().string() : entry.names.front();
   e.config_.fixed_delta_time = e.impl_->default_fixed_delta;
