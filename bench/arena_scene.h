@@ -51,7 +51,7 @@ enum class Layout {
 // Weapon rack numbers (content/templates/WeaponRack.json).
 inline constexpr int kChipRifle = 2;   // Spawn gun: solid bullets
 inline constexpr int kGumRifle = 1;    // Loop gun: a particle stream
-inline constexpr float kAvatarRange = 8;  // radius of the avatar's range trigger
+inline constexpr float kAvatarRange = 10;  // radius of the avatar's range trigger, as in the arena
 
 inline std::filesystem::path content_dir() { return FF_CONTENT_DIR; }
 
