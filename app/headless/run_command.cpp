@@ -42,7 +42,7 @@ bool parse_screen_size(const std::string& text, int& width, int& height) {
 }
 
 int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
-  const char* command = o.readable ? "play" : "run";
+  const char* command = "run";
   HostConfig config;
   try {
     config = host_config(o);
@@ -76,7 +76,6 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
   if (trace_out) host->trace().add_listener(jsonl_writer(*trace_out));
-  if (o.readable) host->trace().add_listener([&out](const TraceRecord& r) { out << readable_line(r) << "\n"; });
   if (script) host->set_script(std::move(*script));
   if (const std::string& problem = host->store_problem(); !problem.empty()) {
     err << "forgefire " << command << ": warning: " << problem << "\n";
@@ -85,7 +84,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
   try {
     host->open_scene(o.scene.empty() ? "0" : o.scene);
-    if (!trace_out && !o.readable) run_log.print_problems_to(err);
+    if (!trace_out) run_log.print_problems_to(err);
     if (o.seconds)
       host->run_until_time(*o.seconds);
     else
@@ -96,7 +95,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   }
   host->finish();
   if (!trace.close(err, command)) return 1;
-  if (o.trace != "-" && !o.readable)
+  if (o.trace != "-")
     out << "forgefire run: " << host->engine().frame_count() << " frames, " << trace_time(host->time())
         << " s of game time; scene " << host->engine().scene_index() << " \"" << host->engine().scene_name() << "\"\n";
   return 0;

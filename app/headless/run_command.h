@@ -30,7 +30,6 @@ struct RunOptions {
   int screen_width = 540, screen_height = 960;
   std::string content_dir = FF_CONTENT_DIR;
   std::vector<std::string> store_values;  // KEY=VALUE
-  bool readable = false;            // print trace records as readable lines on `out` (play)
   bool user_settings = true;
 };
 
