@@ -6,49 +6,23 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include "app/headless/cli.h"
 #include "app/headless/host.h"
 #include "app/headless/script.h"
 #include "arena/enemy_ctrl.h"
 #include "arena/shoot_ctrl.h"
 #include "arena/top_down_player.h"
 #include "platform/core/engine.h"
+#include "tests/app/run_in_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
 namespace {
 
-struct RunResult {
-  int status;
-  std::string trace, err;
-};
-
-RunResult run_forgefire(const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {"forgefire", "run", "--store", ":memory:", "--trace", "-"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = forgefire_main(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
-
-// The trace's scene, event and store records, each as one compact line without its stamp.
-std::vector<std::string> flow_records(const std::string& trace) {
-  std::vector<std::string> out;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) continue;
-    const auto record = nlohmann::ordered_json::parse(line);
-    for (const char* kind : {"scene", "event", "store"})
-      if (record.contains(kind)) out.push_back(std::string(kind) + " " + record[kind].dump());
-  }
-  return out;
-}
+using test::flow_records;
+using test::run_traced;
 
 // Level 1's forge shows the Rifle and the Heart; the pair is forged gun 0. The arena opens at
 // 7.5 s (frame 450), when the forging show ends.
@@ -101,10 +75,10 @@ TEST(ArenaRun, AMovingPlayerForgesWinsLevelOneAndNextOpensLevelTwo) {
   const auto script = dir.write("win.jsonl", kForgeHeartRifle + circling_player(kArenaOpenFrame + 6, 16, 9) +
                                                  R"({"t": 25.0, "press_object": "Canvas/Win Screen/Next"})"
                                                  "\n");
-  const RunResult r =
-      run_forgefire({"--script", script.string(), "--seconds", "26", "--watch", "Player:TopDownPlayer.Fill"});
+  const test::Outcome r =
+      run_traced({"--script", script.string(), "--seconds", "26", "--watch", "Player:TopDownPlayer.Fill"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(flow_records(r.trace),
+  EXPECT_EQ(flow_records(r.out),
             then(kUpToTheArena, {
                                     R"(event {"status":"Complete","progression":"level001","score":0})",
                                     R"(store {"key":"CurrentLevel","value":2})",
@@ -113,7 +87,7 @@ TEST(ArenaRun, AMovingPlayerForgesWinsLevelOneAndNextOpensLevelTwo) {
                                     R"(scene {"index":1,"name":"forge"})",
                                 }));
   // Kept on the move, the avatar was never touched: its health was traced once, full.
-  EXPECT_EQ(r.trace.find("\"Player:TopDownPlayer.Fill\":0"), std::string::npos);
+  EXPECT_EQ(r.out.find("\"Player:TopDownPlayer.Fill\":0"), std::string::npos);
 }
 
 TEST(ArenaRun, APlayerWhoStandsStillIsKnockedOutAndRetryReopensTheArenaWithoutAStart) {
@@ -123,9 +97,9 @@ TEST(ArenaRun, APlayerWhoStandsStillIsKnockedOutAndRetryReopensTheArenaWithoutAS
   const auto script = dir.write("lose.jsonl", std::string(kForgeHeartRifle) +
                                                   R"({"t": 15.0, "press_object": "Canvas/Fail Screen/Retry"})"
                                                   "\n");
-  const RunResult r = run_forgefire({"--script", script.string(), "--seconds", "17"});
+  const test::Outcome r = run_traced({"--script", script.string(), "--seconds", "17"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(flow_records(r.trace), then(kUpToTheArena, {
+  EXPECT_EQ(flow_records(r.out), then(kUpToTheArena, {
                                                            R"(event {"status":"Fail","progression":"level001","score":0})",
                                                            R"(scene {"index":2,"name":"arena"})",
                                                        }));

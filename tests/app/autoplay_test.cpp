@@ -4,14 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "app/headless/autoplay.h"
-#include "app/headless/cli.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
+#include "tests/app/run_in_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
@@ -19,32 +18,12 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using test::forge_records;
+using Result = test::Outcome;
 
 Result play(std::vector<std::string> extra) {
-  std::vector<std::string> args = {"forgefire", "play", "--headless"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = forgefire_main(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
-
-// The forged-gun numbers the trace stores, and the scenes it opens, in order.
-std::vector<std::string> forge_records(const std::string& trace) {
-  std::vector<std::string> out;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const auto r = nlohmann::json::parse(line);
-    if (r.contains("scene")) out.push_back("scene " + std::to_string(r["scene"]["index"].get<int>()));
-    if (r.contains("store") && r["store"]["key"] == "GunNum")
-      out.push_back("GunNum " + std::to_string(r["store"]["value"].get<int>()));
-  }
-  return out;
+  extra.insert(extra.begin(), {"play", "--headless"});
+  return test::run_in_process(extra);
 }
 
 // The forge visit of level 3 with `seed`: until the arena opens.
@@ -126,7 +105,7 @@ class AutoplayScreens : public ::testing::TestWithParam<bool> {};
 
 TEST_P(AutoplayScreens, PressesTheFailScreensControlAndReportsOneThatDoesNothing) {
   const bool moves = GetParam();
-  test::TempDir dir;
+  ff::test::TempDir dir;
   dir.write("scenes.json", R"({"scenes": [{"build_index": 0, "names": ["fail"], "file": "fail.json"},
                                           {"build_index": 1, "names": ["after"], "file": "after.json"}]})");
   dir.write("fail.json", std::string(R"({"objects": [{"name": "Fail screen", "components": [

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include "app/headless/store_command.h"
+#include "tests/app/run_in_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
@@ -12,19 +13,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = test::Outcome;
 
-Result forgefire(std::vector<std::string> args) {
-  args.insert(args.begin(), "forgefire");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  int status = forgefire_main(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+Result forgefire(const std::vector<std::string>& args) { return test::run_in_process(args); }
 
 struct BadOptions {
   std::vector<std::string> args;
@@ -71,7 +62,7 @@ TEST(RunCommand, NeedsASubCommand) {
 }
 
 TEST(RunCommand, ABadScriptFailsNamingFileAndLine) {
-  test::TempDir dir;
+  ff::test::TempDir dir;
   auto script = dir.write("input.jsonl", "{\"frame\": 1, \"key\": {\"space\": \"down\"}}\n{\"frame\": 2, \"jump\": 1}\n");
   Result r = forgefire({"run", "--store", ":memory:", "--script", script.string()});
   EXPECT_EQ(r.status, 1);
@@ -83,8 +74,8 @@ TEST(RunCommand, ABadScriptFailsNamingFileAndLine) {
 }
 
 TEST(RunCommand, ContentProblemsAreListedOnePerLine) {
-  test::TempDir dir;
-  dir.write("settings.toml", test::TempDir::read(std::filesystem::path(FF_SOURCE_DIR) / "content/settings.toml"));
+  ff::test::TempDir dir;
+  dir.write("settings.toml", ff::test::TempDir::read(std::filesystem::path(FF_SOURCE_DIR) / "content/settings.toml"));
   dir.write("scenes.json", R"({"scenes": [{"build_index": 0, "names": ["boot"], "file": "scenes/boot.json"}]})");
   dir.write("scenes/boot.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]},
                                                 {"name": "B", "wings": 2}]})");
@@ -99,7 +90,7 @@ TEST(RunCommand, ContentProblemsAreListedOnePerLine) {
 }
 
 TEST(RunCommand, AnUnusableStoreOrTraceFileIsNamed) {
-  test::TempDir dir;
+  ff::test::TempDir dir;
   // A store that cannot be used is named, and the game runs on without saving.
   Result r = forgefire({"run", "--store", dir.path().string(), "--frames", "1"});  // a folder
   EXPECT_EQ(r.status, 0);
@@ -112,13 +103,13 @@ TEST(RunCommand, AnUnusableStoreOrTraceFileIsNamed) {
 }
 
 TEST(RunCommand, TracesTheBootSceneToAFileAndSaysWhatRan) {
-  test::TempDir dir;
+  ff::test::TempDir dir;
   auto trace = dir / "trace.jsonl";
   Result r = forgefire({"run", "--store", (dir / "store.db").string(), "--seconds", "1.5", "--trace", trace.string(),
                         "--set", "Cash=500"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "forgefire run: 90 frames, 1.5 s of game time; scene 1 \"forge\"\n");
-  std::string text = test::TempDir::read(trace);
+  std::string text = ff::test::TempDir::read(trace);
   EXPECT_THAT(text, StartsWith("{\"frame\":0,\"t\":0.0,"));
   EXPECT_THAT(text, HasSubstr("\"event\":{\"status\":\"Start\",\"progression\":\"level001\",\"score\":500}"));
   EXPECT_THAT(text, HasSubstr("{\"frame\":90,\"t\":1.5,\"end\":"));
@@ -133,7 +124,7 @@ TEST(ValidateCommand, PassesTheShippedContent) {
 }
 
 TEST(ValidateCommand, NamesEachProblemOfBrokenContent) {
-  test::TempDir dir;
+  ff::test::TempDir dir;
   Result r;
   dir.write("scenes.json", R"({"scenes": [{"build_index": 0, "names": ["boot"], "file": "scenes/boot.json"}]})");
   dir.write("scenes/boot.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
@@ -147,7 +138,7 @@ TEST(ValidateCommand, NamesEachProblemOfBrokenContent) {
 
 class StoreCommand : public ::testing::Test {
  protected:
-  test::TempDir dir;
+  ff::test::TempDir dir;
   std::filesystem::path file = dir / "saves/store.db";
   std::ostringstream out, err;
 };

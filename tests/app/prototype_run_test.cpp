@@ -2,11 +2,10 @@
 // scenes open on their own, and a script shoots the range's front crate with the laser or
 // drags a crate and swipes in the playground.
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include "app/headless/cli.h"
+#include "tests/app/run_in_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
@@ -21,17 +20,10 @@ struct RunResult {
 RunResult run_scene(const std::string& scene, const std::string& script_text, const std::vector<std::string>& extra) {
   ff::test::TempDir dir;
   const auto script = dir.write("script.jsonl", script_text);
-  std::vector<std::string> args = {"forgefire", "run", "--scene", scene, "--store", ":memory:", "--trace", "-",
-                                   "--script", script.string()};
+  std::vector<std::string> args = {"--scene", scene, "--script", script.string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  RunResult r{forgefire_main(static_cast<int>(argv.size()), argv.data(), out, err), {}, err.str()};
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) r.records.push_back(nlohmann::json::parse(line));
-  return r;
+  const test::Outcome o = test::run_traced(args);
+  return {o.status, test::trace_records(o.out), o.err};
 }
 
 // Every value a watch took, in order.

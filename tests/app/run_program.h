@@ -1,4 +1,5 @@
-// Runs the real forgefire program, as a player would start it, and collects what it printed.
+// Runs the real forgefire program, as a player would start it, and collects what it printed
+// (run_in_process.h runs the same command line without a process).
 //
 //   Outcome o = run_program({"run", "--store", file, "--seconds", "1"}, dir);
 //   EXPECT_EQ(o.status, 0) << o.err;
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/run_in_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app::test {
@@ -21,11 +23,6 @@ inline const std::filesystem::path& forgefire_program() {
   static const std::filesystem::path program = std::filesystem::path(FF_BINARY_DIR) / "app/forgefire";
   return program;
 }
-
-struct Outcome {
-  int status = -1;  // the exit status; -1 when it did not exit normally
-  std::string out, err;
-};
 
 struct RunAs {
   bool unprivileged = false;  // as `nobody` when this runs as root, who writes into read-only folders
