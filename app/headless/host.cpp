@@ -1,11 +1,11 @@
 #include "app/headless/host.h"
 
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include "app/headless/modules.h"
 #include "app/headless/script.h"
 #include "app/headless/script_player.h"
+#include "app/headless/temp_folder.h"
 #include "app/headless/watch.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
@@ -20,27 +20,6 @@
 namespace ff::app {
 
 namespace {
-
-// A folder for the files of a run that keeps nothing (the analytics event log of an
-// in-memory run), removed with everything in it when the run ends.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "forgefire-run-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder like " + pattern + ".");
-    path_ = pattern;
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 void check_config(const HostConfig& c) {
   if (!(c.frame_delta > 0 && c.frame_delta <= 1))
@@ -108,7 +87,7 @@ std::filesystem::path user_store_path(const std::filesystem::path& content_dir) 
 // Declared in the order they must be built; members end in reverse, so the modules unhook
 // from the engine before it goes, and the services outlive both.
 struct Host::Parts {
-  std::optional<RunFolder> run_folder;
+  std::optional<TempFolder> run_folder;  // the analytics event log of a run that keeps nothing
   std::unique_ptr<IntStore> store;
   Settings settings;
   std::unique_ptr<Analytics> analytics;
@@ -133,14 +112,14 @@ Host::Host(HostConfig config) : config_(std::move(config)), trace_(config_.trace
   std::filesystem::path data_folder;
   if (config_.store == kInMemoryStore) {
     p.store = IntStore::in_memory();
-    data_folder = p.run_folder.emplace().path();
+    data_folder = p.run_folder.emplace("forgefire-run").path();
     trace_.add_substitution(data_folder.string(), "<run folder>");
   } else {
     p.store = open_file_store(config_.store, store_problem_);
     if (!p.store->path().empty()) {
       data_folder = std::filesystem::absolute(config_.store).parent_path();
     } else {  // the event log must not go where the store could not
-      data_folder = p.run_folder.emplace().path();
+      data_folder = p.run_folder.emplace("forgefire-run").path();
       trace_.add_substitution(data_folder.string(), "<run folder>");
     }
   }

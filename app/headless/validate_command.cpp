@@ -1,11 +1,11 @@
 #include "app/headless/validate_command.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <nlohmann/json.hpp>
 #include "app/headless/host.h"
+#include "app/headless/temp_folder.h"
 #include "arena/enemy_ctrl.h"
 #include "core/game_core.h"
 #include "core/scenes.h"
@@ -18,28 +18,6 @@
 namespace ff::app {
 
 namespace {
-
-// An empty scene catalogue in a folder of its own: when content/scenes.json itself is broken,
-// the engine is built over this one so that every other file can still be checked.
-class EmptyCatalogue {
- public:
-  EmptyCatalogue() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "forgefire-validate-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder like " + pattern + ".");
-    dir_ = pattern;
-    std::ofstream(dir_ / "scenes.json") << R"({"scenes": []})";
-  }
-  ~EmptyCatalogue() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  EmptyCatalogue(const EmptyCatalogue&) = delete;
-  EmptyCatalogue& operator=(const EmptyCatalogue&) = delete;
-  const std::filesystem::path& dir() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-};
 
 std::string content_relative(const std::filesystem::path& file, const std::filesystem::path& content_dir) {
   return file.lexically_normal().lexically_relative(std::filesystem::path(content_dir).lexically_normal()).generic_string();
@@ -128,14 +106,17 @@ std::vector<LoadProblem> validate_content(const std::filesystem::path& content_d
                              ? content_dir / "settings.toml"
                              : std::filesystem::path(FF_CONTENT_DIR) / "settings.toml";
   std::vector<LoadProblem> problems;
-  std::optional<EmptyCatalogue> stand_in;
+  // An empty scene catalogue in a folder of its own: when content/scenes.json itself is broken,
+  // the engine is built over this one so that every other file can still be checked.
+  std::optional<TempFolder> stand_in;
   std::unique_ptr<Host> host;
   try {
     try {
       host = std::make_unique<Host>(config);
     } catch (const LoadError& e) {  // the scene catalogue itself is broken: report it, check the rest
       problems = e.problems();
-      config.content_dir = stand_in.emplace().dir();
+      config.content_dir = stand_in.emplace("forgefire-validate").path();
+      std::ofstream(config.content_dir / "scenes.json") << R"({"scenes": []})";
       host = std::make_unique<Host>(config);
     }
   } catch (const SettingsError& e) {
