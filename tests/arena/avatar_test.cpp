@@ -297,11 +297,7 @@ TEST(AvatarLayout, TheLoadChecksNameEveryBrokenRuleOfTheAvatar) {
     CombatWorld w;
     Avatar a = w.avatar();
     c.mutate(w, a);
-    const std::string found = type_check_text(*a.player);
-    if (std::string(c.expected).empty())
-      EXPECT_EQ(found, "");
-    else
-      EXPECT_NE(found.find(c.expected), std::string::npos) << found;
+    EXPECT_TRUE(reports(type_check(*a.player), c.expected));
   }
 }
 

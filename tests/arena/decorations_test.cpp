@@ -119,8 +119,7 @@ TEST(CameraDepth, LoadChecksRefuseUnknownFlagsAndAMissingCamera) {
     if (c.camera) o.add_component<ff::Camera>();
     CameraDepthTextureMode& m = o.add_component<CameraDepthTextureMode>();
     m.set_depth_texture_mode(c.flags);
-    const std::string found = type_check_text(m);
-    EXPECT_NE(found.find(c.expected), std::string::npos) << found;
+    EXPECT_TRUE(reports(type_check(m), c.expected));
   }
 }
 

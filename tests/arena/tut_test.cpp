@@ -108,8 +108,7 @@ TEST(TutorialPrompt, ANextInsideThePromptIsALoadError) {
   ff::SceneObject& o = w.make("Prompt");
   Tut& t = o.add_component<Tut>();
   t.Next = w.make("Inner", &o);
-  const std::string found = type_check_text(t);
-  EXPECT_NE(found.find("Next: The next prompt must not lie inside"), std::string::npos) << found;
+  EXPECT_TRUE(reports(type_check(t), "Next: The next prompt must not lie inside"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A component's own load-time rule (its type's validate), run on objects built in code, so the
 // rules can be probed one break at a time without writing scene files.
 //
-//   EXPECT_NE(type_check_text(prompt).find("Next: ..."), std::string::npos);
+//   EXPECT_TRUE(reports(type_check(prompt), "Next: ..."));
 #pragma once
+#include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
@@ -35,6 +37,15 @@ inline std::string joined_lines(const std::vector<std::string>& lines) {
   return s;
 }
 
-inline std::string type_check_text(const ff::Component& c) { return joined_lines(type_check(c)); }
+// Passes when one of `problems` contains `expected`, or, for an empty `expected`, when there
+// are no problems at all; a failure lists the problems.
+inline ::testing::AssertionResult reports(const std::vector<std::string>& problems, std::string_view expected) {
+  if (expected.empty())
+    return problems.empty() ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << "expected no problem, got:\n" << joined_lines(problems);
+  for (const auto& p : problems)
+    if (p.find(expected) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected \"" << expected << "\" among:\n" << joined_lines(problems);
+}
 
 }  // namespace game::test

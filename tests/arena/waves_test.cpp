@@ -277,14 +277,7 @@ TEST(LevelLayout, TheLoadChecksNameEveryBrokenRuleOfTheLayout) {
     Fight f = w.fight();
     Level l = w.level(f, {{1, 2}, {1}}, {2});
     c.mutate(w, l);
-    std::vector<std::string> found = type_check_below(*l.top);
-    if (std::string(c.expected).empty()) {
-      EXPECT_TRUE(found.empty()) << joined_lines(found);
-      continue;
-    }
-    bool hit = false;
-    for (const auto& p : found) hit = hit || p.find(c.expected) != std::string::npos;
-    EXPECT_TRUE(hit) << "expected \"" << c.expected << "\" among:\n" << joined_lines(found);
+    EXPECT_TRUE(reports(type_check_below(*l.top), c.expected));
   }
 }
 
