@@ -39,16 +39,13 @@ void FxModule::advance(Engine& engine, float dt) {
 }
 
 void register_fx_components(ComponentRegistry& registry) {
-  auto add = [&registry](const TypeInfo& type) {
-    if (!registry.find(type.name)) registry.add(type);
-  };
-  add(ParticleSystem::static_type());
-  add(Animator::static_type());
-  add(AnimationPlayer::static_type());
-  add(SceneLine::static_type());
-  add(CameraShake::static_type());
-  add(Lifetime::static_type());
-  add(Camera::static_type());
+  registry.add<ParticleSystem>();
+  registry.add<Animator>();
+  registry.add<AnimationPlayer>();
+  registry.add<SceneLine>();
+  registry.add<CameraShake>();
+  registry.add<Lifetime>();
+  registry.add<Camera>();
 }
 
 std::unique_ptr<FxModule> install_fx(Engine& engine) {

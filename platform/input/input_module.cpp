@@ -22,7 +22,7 @@ void InputModule::begin_frame(Engine& engine) {
 }
 
 void register_input_components(ComponentRegistry& registry) {
-  if (!registry.find(FloatingJoystick::static_type().name)) registry.add<FloatingJoystick>();
+  registry.add<FloatingJoystick>();
 }
 
 std::unique_ptr<InputModule> install_input(Engine& engine) {

@@ -68,14 +68,11 @@ void UIModule::begin_frame(Engine& engine) {
 }
 
 void register_ui_components(ComponentRegistry& registry) {
-  auto add = [&registry](const TypeInfo& type) {
-    if (!registry.find(type.name)) registry.add(type);
-  };
-  add(UIRect::static_type());
-  add(UIImage::static_type());
-  add(UIText::static_type());
-  add(UIButton::static_type());
-  add(WorldBar::static_type());
+  registry.add<UIRect>();
+  registry.add<UIImage>();
+  registry.add<UIText>();
+  registry.add<UIButton>();
+  registry.add<WorldBar>();
 }
 
 std::unique_ptr<UIModule> install_ui(Engine& engine) {
