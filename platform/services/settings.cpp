@@ -61,6 +61,12 @@ const char* type_name(toml::node_type t) {
   }
 }
 
+// The problem of a top-level key whose value is not a table of settings.
+std::string not_a_section(std::string_view name, const toml::key& section, const toml::node& value) {
+  return fmt::format("{}: '{}' must be a [section] of settings, not a {}", place(name, section.source()), section.str(),
+                     type_name(value.type()));
+}
+
 std::optional<SettingValue> scalar_of(const toml::node& node) {
   if (auto s = node.as_string()) return SettingValue(s->get());
   if (auto i = node.as_integer()) return SettingValue(i->get());
@@ -224,9 +230,7 @@ Settings Settings::load_from_string(std::string_view text, std::string_view name
     std::string section(section_key.str());
     const toml::table* table = section_node.as_table();
     if (!table) {
-      problems.push_back(fmt::format("{}: '{}' must be a [section] of settings, not a {}",
-                                     place(name, section_key.source()), section,
-                                     type_name(section_node.type())));
+      problems.push_back(not_a_section(name, section_key, section_node));
       continue;
     }
     Section& out = s.sections_[section];
@@ -271,9 +275,7 @@ void Settings::overlay_string(std::string_view text, std::string_view name) {
     }
     const toml::table* table = section_node.as_table();
     if (!table) {
-      problems.push_back(fmt::format("{}: '{}' must be a [section] of settings, not a {}",
-                                     place(name, section_key.source()), section,
-                                     type_name(section_node.type())));
+      problems.push_back(not_a_section(name, section_key, section_node));
       continue;
     }
     for (auto&& [key, node] : *table) {
