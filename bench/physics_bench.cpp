@@ -20,7 +20,10 @@
 //    floor; budget under 5 ns per static collider per step.
 //
 // Each benchmark times its variants interleaved, round after round, on the thread's CPU clock,
-// and reports medians, so both sides of a ratio see the same machine conditions.
+// and reports medians, so both sides of a ratio see the same machine conditions. At 10,000
+// movers the world outgrows a core's own cache and lives in the shared one, so that figure
+// (and the ratio) rises with whatever else the machine runs; the 100-mover world does not.
+// Compare runs made under the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
