@@ -44,9 +44,8 @@ void Watches::add(const WatchSpec& spec, const ComponentRegistry& registry) {
 nlohmann::json Watches::read(const Engine& engine, const WatchSpec& spec, const FieldInfo& field) {
   const SceneObject* object = engine.find(spec.object_path);
   if (!object) return nullptr;
-  for (const auto& c : object->components())
-    if (c->type().name == spec.component) return field.to_json(static_cast<const Component*>(c.get()));
-  return nullptr;
+  const Component* c = object->component_named(spec.component);
+  return c ? field.to_json(c) : nullptr;
 }
 
 nlohmann::ordered_json Watches::poll(const Engine& engine) {

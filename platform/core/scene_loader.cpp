@@ -339,12 +339,7 @@ class Loader {
     }
     for (const auto& [type_name, fields] : map.items()) {
       const std::string at = join(place, type_name);
-      Component* target = nullptr;
-      for (const auto& c : o.components())
-        if (c->type().name == type_name) {
-          target = c.get();
-          break;
-        }
+      Component* target = o.component_named(type_name);
       if (!target) {
         ctx.problem(at, "the placed template has no " + type_name + " component");
         continue;
@@ -454,8 +449,7 @@ ObjectId FileContext::resolve_object(const Json& spec, const std::string& place)
 Component* FileContext::resolve_component(const Json& spec, const std::string& type_name, const std::string& place) {
   SceneObject* o = object_table::find(resolve_object(spec, place));
   if (!o) return nullptr;
-  for (const auto& c : o->components())
-    if (c->type().name == type_name) return c.get();
+  if (Component* c = o->component_named(type_name)) return c;
   problem(place, "object '" + o->path() + "' has no " + type_name + " component");
   return nullptr;
 }

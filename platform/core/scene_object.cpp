@@ -83,6 +83,12 @@ SceneObject* SceneObject::find_child(std::string_view name) const {
   return nullptr;
 }
 
+Component* SceneObject::component_named(std::string_view type_name) const {
+  for (const auto& c : components_)
+    if (c->type().name == type_name) return c.get();
+  return nullptr;
+}
+
 SceneObject* SceneObject::find_path(std::string_view path) const {
   const SceneObject* o = this;
   while (!path.empty()) {

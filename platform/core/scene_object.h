@@ -68,6 +68,8 @@ class SceneObject {
   template <class T>
   std::vector<T*> get_components_in_children() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The first component whose type has this name (the name scene data uses); null when none.
+  Component* component_named(std::string_view type_name) const;
 
   // Survives scene changes with its descendants. On a child object it first moves the object to
   // the scene root (keeping its world placement), since only whole root subtrees can survive.

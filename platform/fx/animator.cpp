@@ -9,12 +9,6 @@ namespace ff {
 namespace {
 constexpr float kMinClipLength = 0.01f;
 constexpr long kMaxFiringsPerStep = 64;  // a 1 s frame over a 0.01 s clip would otherwise be 100
-
-const Component* find_by_type(const SceneObject& o, std::string_view type_name) {
-  for (const auto& c : o.components())
-    if (c->type().name == type_name) return c.get();
-  return nullptr;
-}
 }  // namespace
 
 void AnimatorParameter::describe(RecordBuilder<AnimatorParameter>& r) {
@@ -55,7 +49,7 @@ void Animator::describe(TypeBuilder<Animator>& t) {
         v.error(at + "clip_length", "The clip length must be at least 0.01 seconds.");
       else if (!(e.time >= 0 && e.time < e.clip_length))
         v.error(at + "time", "The event time must lie in the clip: 0 <= time < clip_length.");
-      const Component* target = find_by_type(a.object(), e.component);
+      const Component* target = a.object().component_named(e.component);
       if (!target)
         v.error(at + "component", "The animator's object has no component \"" + e.component + "\" for the event to call.");
       else if (!target->type().find_routine(e.routine))
@@ -121,14 +115,11 @@ void Animator::set_bool(std::string_view name, bool value) { state_[index_of(nam
 bool Animator::get_bool(std::string_view name) const { return state_[index_of(name, AnimatorParameterKind::Bool, "get_bool")].value; }
 
 void Animator::fire(const AnimationEvent& e) {
-  for (const auto& c : object().components()) {
-    if (c->type().name != e.component) continue;
-    const RoutineInfo* r = c->type().find_routine(e.routine);
-    if (!r) throw ContractError("Animation event on \"" + object().path() + "\": \"" + e.component + "\" has no routine \"" + e.routine + "\".");
-    if (c->active_and_enabled()) r->call(*c);
-    return;
-  }
-  throw ContractError("Animation event on \"" + object().path() + "\": the object has no component \"" + e.component + "\".");
+  Component* c = object().component_named(e.component);
+  if (!c) throw ContractError("Animation event on \"" + object().path() + "\": the object has no component \"" + e.component + "\".");
+  const RoutineInfo* r = c->type().find_routine(e.routine);
+  if (!r) throw ContractError("Animation event on \"" + object().path() + "\": \"" + e.component + "\" has no routine \"" + e.routine + "\".");
+  if (c->active_and_enabled()) r->call(*c);
 }
 
 void Animator::advance(float dt) {

@@ -4,14 +4,6 @@
 
 namespace ff {
 
-namespace {
-Component* find_by_type(const SceneObject& o, std::string_view type_name) {
-  for (const auto& c : o.components())
-    if (c->type().name == type_name) return c.get();
-  return nullptr;
-}
-}  // namespace
-
 void UIAction::describe(RecordBuilder<UIAction>& r) {
   r.field("target", &UIAction::target);
   r.field("component", &UIAction::component);
@@ -32,7 +24,7 @@ void UIButton::describe(TypeBuilder<UIButton>& t) {
         v.error(at + "target", "The control's action names no object.");
         continue;
       }
-      const Component* c = find_by_type(*target, a.component);
+      const Component* c = target->component_named(a.component);
       if (!c)
         v.error(at + "component", "\"" + target->path() + "\" has no component \"" + a.component + "\" for the control to call.");
       else if (!c->type().find_routine(a.routine))
@@ -48,7 +40,7 @@ bool UIButton::press() {
   const std::vector<UIAction> actions_now = actions;
   for (const UIAction& a : actions_now) {
     SceneObject* target = a.target.get();
-    Component* c = target ? find_by_type(*target, a.component) : nullptr;
+    Component* c = target ? target->component_named(a.component) : nullptr;
     const RoutineInfo* r = c ? c->type().find_routine(a.routine) : nullptr;
     if (!r) {
       log().error("ui", "Control \"" + object().path() + "\" cannot call " + a.component + "." + a.routine +
