@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_env.h"
+
 namespace ff {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-    auto it = vars.find(std::string(name));
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using test::env_of;
 
 TEST(Paths, DataAndConfigDirsFollowTheXdgRules) {
   struct Case {

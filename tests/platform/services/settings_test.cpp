@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/log.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff {
 namespace {
 
+using test::env_of;
 using test::LogCapture;
 using test::TempDir;
 
@@ -27,14 +29,6 @@ send_in_background = true
 volume = 0.5
 lives = 3
 )";
-
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-    auto it = vars.find(std::string(name));
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 std::string error_of(const std::function<void()>& f) {
   try {
