@@ -60,8 +60,24 @@ LayeredBroadphase::LayeredBroadphase() {
   pairs_.setOverlapFilterCallback(&g_accept_every_pair);
 }
 
-LayeredBroadphase::~LayeredBroadphase() {
-  for (Proxy* p : all_) delete p;
+LayeredBroadphase::~LayeredBroadphase() = default;  // the blocks take every proxy with them
+
+Proxy* LayeredBroadphase::allocate_proxy() {
+  if (!free_proxies_.empty()) {
+    Proxy* p = free_proxies_.back();
+    free_proxies_.pop_back();
+    return p;
+  }
+  if (proxies_used_in_last_block_ == kProxiesPerBlock) {
+    proxy_blocks_.push_back(std::make_unique<Proxy[]>(kProxiesPerBlock));
+    proxies_used_in_last_block_ = 0;
+  }
+  return &proxy_blocks_.back()[proxies_used_in_last_block_++];
+}
+
+void LayeredBroadphase::free_proxy(Proxy* p) {
+  *p = Proxy();  // fresh fields (and no partner storage kept) for whoever takes it next
+  free_proxies_.push_back(p);
 }
 
 void LayeredBroadphase::set_layer_masks(const std::array<uint32_t, 32>& masks) {
@@ -82,7 +98,7 @@ bool LayeredBroadphase::pair_wanted(const Proxy& a, const Proxy& b) const {
 btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int /*shape_type*/,
                                                   void* user, int group, int mask, btDispatcher* dispatcher) {
   auto* object = static_cast<btCollisionObject*>(user);
-  auto* p = new Proxy();
+  Proxy* p = allocate_proxy();
   p->m_clientObject = user;
   p->m_collisionFilterGroup = group;
   p->m_collisionFilterMask = mask;
@@ -126,7 +142,7 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
   all_[p->all_index]->all_index = p->all_index;
   all_.pop_back();
   --proxy_count_;
-  delete p;
+  free_proxy(p);
 }
 
 void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,

@@ -19,6 +19,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -205,6 +206,15 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   size_t trigger_pairs_ = 0;
   bool masks_changed_ = false;
   std::vector<Proxy*> all_;  // every live proxy, for re-pairing after a layer change
+
+  // Proxies live side by side in fixed blocks (never moved), reused once freed, so the per-step
+  // passes over a crowd walk dense memory instead of one scattered allocation per collider.
+  static constexpr size_t kProxiesPerBlock = 256;
+  Proxy* allocate_proxy();
+  void free_proxy(Proxy* p);
+  std::vector<std::unique_ptr<Proxy[]>> proxy_blocks_;
+  size_t proxies_used_in_last_block_ = kProxiesPerBlock;
+  std::vector<Proxy*> free_proxies_;
 };
 
 }  // namespace ff::physics_detail
