@@ -14,10 +14,7 @@
 #include "app/desktop/ui_frame.h"
 #include "app/desktop/ui_painter.h"
 #include "platform/core/engine.h"
-#include "platform/core/errors.h"
 #include "platform/input/input.h"
-#include "platform/services/log.h"
-#include "platform/services/settings.h"
 #include "platform/store/int_store.h"
 
 namespace ff::desktop {
@@ -49,12 +46,9 @@ DesktopSession::DesktopSession(const app::RunOptions& options, const app::Window
   host_ = std::make_unique<app::Host>(std::move(config));
   for (const std::string& w : options_.watches) host_->add_watch(w);
 
-  if (!options_.trace.empty() && options_.trace != "-") {
-    trace_file_.open(options_.trace, std::ios::binary | std::ios::trunc);
-    if (!trace_file_) throw std::runtime_error("cannot write the trace to " + options_.trace);
-    host_->trace().add_listener(app::jsonl_writer(trace_file_));
-  } else if (options_.trace == "-") {
-    host_->trace().add_listener(app::jsonl_writer(out_));
+  if (!trace_.open(options_.trace, out_, err_, "play")) throw ReportedFailure();
+  if (trace_.stream()) {
+    host_->trace().add_listener(app::jsonl_writer(*trace_.stream()));
   } else {
     host_->trace().add_listener([this](const app::TraceRecord& r) { out_ << app::readable_line(r) << "\n"; });
   }
@@ -85,9 +79,6 @@ DesktopSession::DesktopSession(const app::RunOptions& options, const app::Window
 
 DesktopSession::~DesktopSession() = default;
 
-QuietStderr::QuietStderr() : was_(log().stderr_enabled()) { log().set_stderr_enabled(false); }
-QuietStderr::~QuietStderr() { log().set_stderr_enabled(was_); }
-
 bool DesktopSession::inspector_shown() const { return inspector_->shown; }
 
 int DesktopSession::run() {
@@ -102,6 +93,7 @@ void DesktopSession::finish(int status) {
   status_ = status;
   if (recorder_) recorder_->end(host_->engine().frame_count());
   host_->finish();
+  if (!trace_.close(err_, "play") && status_ == 0) status_ = 1;
 }
 
 float DesktopSession::next_delta() {
@@ -205,8 +197,7 @@ bool DesktopSession::step() {
   try {
     host_->run_frame();
   } catch (const std::exception& e) {
-    err_ << "forgefire play: " << e.what() << "\n";
-    finish(1);
+    finish(app::report_failure(err_, "play", e));
     return false;
   }
   if (!count_from_ && host_->engine().scene_name() == after_scene_name_) count_from_ = host_->time();
@@ -214,8 +205,7 @@ bool DesktopSession::step() {
   try {
     draw_and_capture();
   } catch (const std::exception& e) {
-    err_ << "forgefire play: " << e.what() << "\n";
-    finish(1);
+    finish(app::report_failure(err_, "play", e));
     return false;
   }
   if (done_) return false;
@@ -244,21 +234,6 @@ bool DesktopSession::step() {
   return true;
 }
 
-namespace {
-
-int report(std::ostream& err, const std::exception& e) {
-  if (auto* load = dynamic_cast<const LoadError*>(&e)) {
-    for (const LoadProblem& p : load->problems()) err << p.to_string() << "\n";
-  } else if (auto* settings = dynamic_cast<const SettingsError*>(&e)) {
-    for (const std::string& p : settings->problems()) err << p << "\n";
-  } else {
-    err << "forgefire play: " << e.what() << "\n";
-  }
-  return 1;
-}
-
-}  // namespace
-
 std::optional<int> window_play(const app::RunOptions& options, const app::WindowOptions& window, std::ostream& out,
                                std::ostream& err) {
   std::unique_ptr<DesktopSession> session;
@@ -270,8 +245,10 @@ std::optional<int> window_play(const app::RunOptions& options, const app::Window
   } catch (const std::invalid_argument& e) {
     err << "forgefire play: " << e.what() << "\n";
     return 2;
+  } catch (const ReportedFailure&) {
+    return 1;
   } catch (const std::exception& e) {
-    return report(err, e);
+    return app::report_failure(err, "play", e);
   }
   return session->run();
 }

@@ -15,12 +15,14 @@
 #pragma once
 #include <SDL.h>
 #include <fstream>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include "app/headless/cli.h"
 #include "app/headless/host.h"
+#include "app/headless/run_report.h"
 #include "platform/input/input.h"
 
 namespace ff::desktop {
@@ -31,25 +33,19 @@ class Inspector;
 class InputBridge;
 class SessionRecorder;
 
-// Log lines reach the terminal through the trace while a session lives; printing them raw as
-// well would say everything twice. Restores the log's own printing when the session ends, also
-// when it fails to start (play may then go on headless).
-class QuietStderr {
+// A failure the session has already reported on its error stream (window_play only sets the
+// exit status).
+class ReportedFailure : public std::runtime_error {
  public:
-  QuietStderr();
-  ~QuietStderr();
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  bool was_;
+  ReportedFailure() : std::runtime_error("reported") {}
 };
 
 class DesktopSession {
  public:
   // Opens the window (NoDisplay when there is none), then builds the host, opens the first
-  // scene and starts the trace and the recording. Other failures throw with a sentence, or
-  // the host's own errors (LoadError, SettingsError, StoreError).
+  // scene and starts the trace and the recording. Other failures throw with a sentence, the
+  // host's own errors (LoadError, SettingsError, StoreError), or ReportedFailure once the
+  // problem is on `err` (an unwritable trace).
   DesktopSession(const app::RunOptions& options, const app::WindowOptions& window, std::ostream& out,
                  std::ostream& err);
   ~DesktopSession();
@@ -82,13 +78,14 @@ class DesktopSession {
   std::ostream& out_;
   std::ostream& err_;
   // Declared in the order they are needed; torn down in reverse: the host (and the engine
-  // with it) first, the window and its OpenGL context last.
-  QuietStderr quiet_stderr_;
+  // with it) first, the window and its OpenGL context last. The run log keeps log lines off
+  // the terminal (they reach it through the trace), also when the window fails to open.
+  app::RunLog run_log_;
   std::unique_ptr<GuiWindow> window_;
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<Inspector> inspector_;
   std::unique_ptr<InputBridge> bridge_;
-  std::ofstream trace_file_;
+  app::TraceTarget trace_;
   std::ofstream record_file_;
   std::unique_ptr<SessionRecorder> recorder_;
   std::unique_ptr<app::Host> host_;
