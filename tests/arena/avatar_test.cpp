@@ -5,10 +5,13 @@
 #include <string>
 #include "platform/math/functions.h"
 #include "tests/arena/combat_fixture.h"
-#include "tests/arena/type_checks.h"
+#include "tests/support/type_checks.h"
 
 namespace game::test {
 namespace {
+
+using ff::test::reports;
+using ff::test::type_check;
 
 float body_yaw(const Avatar& a) { return a.body->transform().euler().y; }
 ff::Vec3 where(const Avatar& a) { return a.root->transform().position(); }

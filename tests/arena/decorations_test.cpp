@@ -8,10 +8,13 @@
 #include "platform/fx/camera.h"
 #include "platform/math/functions.h"
 #include "tests/arena/arena_fixture.h"
-#include "tests/arena/type_checks.h"
+#include "tests/support/type_checks.h"
 
 namespace game::test {
 namespace {
+
+using ff::test::reports;
+using ff::test::type_check;
 
 TEST(Spinner, TurnsAboutWorldZAtItsSpeedPerSecondReplacingAnyOtherRotation) {
   struct Case {

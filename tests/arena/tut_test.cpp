@@ -3,10 +3,13 @@
 #include <optional>
 #include <string>
 #include "tests/arena/arena_fixture.h"
-#include "tests/arena/type_checks.h"
+#include "tests/support/type_checks.h"
 
 namespace game::test {
 namespace {
+
+using ff::test::reports;
+using ff::test::type_check;
 
 constexpr ff::Vec2 kTapAt{700, 500};  // away from the joystick's base; the joystick takes the whole screen anyway
 

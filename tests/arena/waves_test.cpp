@@ -7,10 +7,13 @@
 #include "arena/enemy_set.h"
 #include "core/game_core.h"
 #include "tests/arena/arena_fixture.h"
-#include "tests/arena/type_checks.h"
+#include "tests/support/type_checks.h"
 
 namespace game::test {
 namespace {
+
+using ff::test::reports;
+using ff::test::type_check_below;
 
 constexpr double kFrameSlack = 1.0 / 60 + 1e-6;  // a scheduled call runs on the first frame at or after its time
 

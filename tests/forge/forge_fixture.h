@@ -33,6 +33,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_rect.h"
 #include "tests/support/modules_fixture.h"
+#include "tests/support/type_checks.h"
 
 namespace game::test {
 
@@ -120,12 +121,7 @@ class ForgeWorld : public ff::test::ModulesEngine {
   }
 
   // The problems the load-time check finds in the controller as it stands.
-  std::vector<std::string> validation_problems() const {
-    std::vector<std::string> out;
-    ff::Validation v([&out](const std::string& place, const std::string& msg) { out.push_back(place + ": " + msg); });
-    GameController::static_type().validate(*controller, v);
-    return out;
-  }
+  std::vector<std::string> validation_problems() const { return ff::test::type_check(*controller); }
 
  private:
   ff::SceneObject& make(const std::string& name, ff::SceneObject* parent, ff::Vec3 position = {}, bool active = true) {

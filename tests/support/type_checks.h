@@ -11,18 +11,18 @@
 #include "platform/core/reflection.h"
 #include "platform/core/scene_object.h"
 
-namespace game::test {
+namespace ff::test {
 
 // Every problem the component's rule reports, as "place: message".
-inline std::vector<std::string> type_check(const ff::Component& c) {
+inline std::vector<std::string> type_check(const Component& c) {
   std::vector<std::string> out;
-  ff::Validation v([&out](const std::string& place, const std::string& message) { out.push_back(place + ": " + message); });
+  Validation v([&out](const std::string& place, const std::string& message) { out.push_back(place + ": " + message); });
   if (c.type().validate) c.type().validate(c, v);
   return out;
 }
 
 // The problems of every component at and below `o`, each as "Type/place: message".
-inline std::vector<std::string> type_check_below(const ff::SceneObject& o) {
+inline std::vector<std::string> type_check_below(const SceneObject& o) {
   std::vector<std::string> out;
   for (const auto& c : o.components())
     for (auto& p : type_check(*c)) out.push_back(c->type().name + "/" + p);
@@ -48,4 +48,4 @@ inline ::testing::AssertionResult reports(const std::vector<std::string>& proble
   return ::testing::AssertionFailure() << "expected \"" << expected << "\" among:\n" << joined_lines(problems);
 }
 
-}  // namespace game::test
+}  // namespace ff::test
