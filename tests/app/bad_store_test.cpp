@@ -2,7 +2,6 @@
 // why, the game still starts, and nothing of value in the file is overwritten.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "platform/store/int_store.h"
 #include "tests/app/run_program.h"
+#include "tests/support/other_game.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff::app {
@@ -135,26 +135,9 @@ TEST(BadStore, FileHeldByAnotherRunningGameIsLeftToIt) {
   TempDir dir;
   const fs::path file = dir / "store.db";
   make_store(file);
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t other = fork();
-  ASSERT_NE(other, -1);
-  if (other == 0) {  // the other game: holds the store until told to stop, then saves once more
-    try {
-      auto store = IntStore::open(file);
-      char c = 1;
-      if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) _exit(2);
-      store->write("CurrentLevel", 5);
-    } catch (...) {
-      _exit(3);
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the other game could not open the store";
+  // The other game holds the store until told to stop, then saves once more.
+  ff::test::OtherGame other(file, {}, [](IntStore& store) { store.write("CurrentLevel", 5); });
+  ASSERT_TRUE(other.holds()) << "the other game could not open the store";
 
   // The second game plays a level's worth of store writes on a store that ends with it.
   const Outcome o = run_program({"run", "--store", file.string(), "--seconds", "1.5", "--trace", "-",
@@ -164,12 +147,7 @@ TEST(BadStore, FileHeldByAnotherRunningGameIsLeftToIt) {
   EXPECT_NE(o.err.find("another running game"), std::string::npos) << o.err;
   expect_game_started(o);
 
-  ASSERT_EQ(write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(other, &status, 0), other);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other game could not save";
-  close(ready[0]);
-  close(release[1]);
+  ASSERT_EQ(other.release(), 0) << "the other game could not save";
   auto store = IntStore::open(file);
   EXPECT_EQ(store->read("CurrentLevel", 0), 5);  // the other game's save, not the second game's
   EXPECT_EQ(store->read("Cash", 0), 30000);

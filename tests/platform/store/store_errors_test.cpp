@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/store/int_store.h"
+#include "tests/support/other_game.h"
 #include "tests/support/temp_dir.h"
 
 namespace ff {
@@ -116,35 +116,13 @@ TEST(StoreErrors, SecondCorruptFileDoesNotReplaceTheFirst) {
 TEST(StoreErrors, FileHeldByAnotherGameIsReportedWithItsName) {
   TempDir dir;
   const fs::path file = dir / "store.db";
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {  // the other game: opens the store and keeps it until told to stop
-    try {
-      auto store = IntStore::open(file);
-      store->write("Cash", 10);
-      char c = 1;
-      if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) _exit(2);
-    } catch (...) {
-      _exit(3);
-    }
-    _exit(0);
-  }
-  close(ready[1]);  // so a child that dies early ends the read below
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the other game could not open the store";
+  // The other game opens the store and keeps it until told to stop.
+  test::OtherGame other(file, [](IntStore& store) { store.write("Cash", 10); });
+  ASSERT_TRUE(other.holds()) << "the other game could not open the store";
   const std::string before = TempDir::read(file);
   expect_open_fails(file, Kind::Locked);
   EXPECT_EQ(TempDir::read(file), before);  // refused, not set aside
-  ASSERT_EQ(write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(ready[0]);
-  close(release[1]);
+  ASSERT_EQ(other.release(), 0);
 
   EXPECT_EQ(IntStore::open(file)->read("Cash", 0), 10);  // free again once the other game ends
 }
