@@ -116,14 +116,15 @@ struct EngineChase {
     SceneObject& set = engine.create_object("Set");
     set.set_active(false);
     set.add_component<game::EnemySet>().set_enabled(false);  // found three levels up, never run
+    // The enemy template's layout: the holder is the moving object (m_parent).
     for (Vec3 p : ArenaScene::positions(kLogicEnemies, Layout::Spread, 3)) {
-      SceneObject& holder = engine.create_object("Holder", &set);
+      SceneObject& holder = engine.create_object("Enemy", &set);
       holder.transform().set_position(p);
-      SceneObject& root = engine.create_object("Enemy", &holder);
+      SceneObject& root = engine.create_object("Root", &holder);
       SceneObject& hit = engine.create_object("Hit", &root);
-      engine.create_object("Reach", &root);
-      engine.create_object("Bar", &root);
-      hit.add_component<game::EnemyHealth>().m_parent = root;
+      engine.create_object("Model", &root);
+      engine.create_object("HealthBar", &root);
+      hit.add_component<game::EnemyHealth>().m_parent = holder;
     }
     set.set_active(true);
     step();

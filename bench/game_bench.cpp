@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,6 +44,13 @@ uint64_t frames_to_forge() {
   }
   host.run_frame();  // the forge's first frame
   return host.engine().frame_count();
+}
+
+// CPU seconds this thread has used: a frame's wall time less its waits (disk syncs, the machine).
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Wall seconds of one child process run to its exit; -1 when it failed.
@@ -102,7 +110,7 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("forgefire-bench-" + std::to_string(getpid()) + "-game");
   std::filesystem::create_directories(dir);
-  double wall = 0, longest = 0, game_seconds = 0;
+  double wall = 0, longest = 0, longest_cpu = 0, game_seconds = 0;
   uint64_t frames = 0;
   int outcomes = 0;
   for (auto _ : state) {
@@ -120,8 +128,10 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
     const auto start = Clock::now();
     host.open_scene("0");
     while (outcomes < kLevels) {
+      const double cpu0 = thread_cpu_seconds();
       const double s = seconds_of([&] { host.run_frame(); });
       longest = std::max(longest, s);
+      longest_cpu = std::max(longest_cpu, thread_cpu_seconds() - cpu0);
       ++frames;
     }
     wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -137,6 +147,9 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
   note(state, "game_seconds", game_seconds);
   note(state, "frames", static_cast<double>(frames));
   note(state, "longest_frame_ms", longest * 1e3);
+  // The same frame measured in this thread's CPU time: what is left once disk syncs and the
+  // machine's other work are taken out.
+  note(state, "longest_frame_cpu_over_budget", longest_cpu * 1e3 / kFrameBudgetMs);
 }
 BENCHMARK(BM_WholeGameAutoplay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
