@@ -62,7 +62,7 @@ class ArenaWorld : public CombatWorld {
   static constexpr float kReachRadius = 0.8f;
 
   ArenaWorld() {
-    if (!engine().registry().find("EnemyHealth")) register_arena_components(engine().registry());
+    register_arena_components(engine().registry());
     effect_template("SpawnFx");
     effect_template("DeathFx");
   }

@@ -71,7 +71,7 @@ class ForgeWorld : public ff::test::ModulesEngine {
 
   explicit ForgeWorld(ForgeOptions options = {}) {
     register_forge_components(engine.registry());
-    if (!engine.registry().find("GameCore")) register_core_components(engine.registry());
+    register_core_components(engine.registry());
     engine.provide(*store);
     store->on_write = [this](std::string_view key, int32_t value, bool) {
       writes.push_back({engine.frame_count(), std::string(key), value});
