@@ -65,6 +65,17 @@ class ParticleTest : public ::testing::Test {
     ParticleSystem& p = o.add_component<ParticleSystem>();
     return p;
   }
+  // A system that throws one burst of `burst` colliding particles at `speed` towards the walls
+  // once played (the rest of its settings are the test's own).
+  ParticleSystem& wall_burst(int burst, float speed) {
+    ParticleSystem& p = make_system();
+    p.stop_emitting();
+    p.collide = true;
+    p.speed = speed;
+    p.emission_rate = 0;
+    p.burst = burst;
+    return p;
+  }
   test::ModulesEngine t;
   FakeWalls walls;
 };
@@ -93,14 +104,9 @@ TEST_F(ParticleTest, ParticlesFlyAlongTheForwardAxisAndDieAtTheirLifetime) {
 }
 
 TEST_F(ParticleTest, StrikingAWallNotifiesOncePerObjectPerStepWithThePointsOnIt) {
-  ParticleSystem& p = make_system();
+  ParticleSystem& p = wall_burst(40, 10);
   HitRecorder& rec = p.object().add_component<HitRecorder>();
-  p.stop_emitting();
-  p.collide = true;
-  p.speed = 10;
   p.lifetime = 5;
-  p.emission_rate = 0;
-  p.burst = 40;
   p.spread = 30;  // spreads the stream over both panels
   p.max_particles = 100;
   p.play();
@@ -127,13 +133,8 @@ TEST_F(ParticleTest, StrikingAWallNotifiesOncePerObjectPerStepWithThePointsOnIt)
 }
 
 TEST_F(ParticleTest, ManyParticlesHittingTogetherGiveOneNotification) {
-  ParticleSystem& p = make_system();
+  ParticleSystem& p = wall_burst(25, 10);
   HitRecorder& rec = p.object().add_component<HitRecorder>();
-  p.stop_emitting();
-  p.collide = true;
-  p.speed = 10;
-  p.emission_rate = 0;
-  p.burst = 25;
   p.play();
   t.run_frames(20, 0.05f);
   ASSERT_EQ(rec.calls.size(), 1u);
@@ -142,12 +143,7 @@ TEST_F(ParticleTest, ManyParticlesHittingTogetherGiveOneNotification) {
 }
 
 TEST_F(ParticleTest, CollisionPointsReplaceTheListAndNameOnlyTheGivenObject) {
-  ParticleSystem& p = make_system();
-  p.stop_emitting();
-  p.collide = true;
-  p.speed = 100;
-  p.emission_rate = 0;
-  p.burst = 4;
+  ParticleSystem& p = wall_burst(4, 100);
   p.play();
   t.run_frames(2, 0.05f);
   ASSERT_EQ(p.struck_objects().size(), 1u);
@@ -159,15 +155,10 @@ TEST_F(ParticleTest, CollisionPointsReplaceTheListAndNameOnlyTheGivenObject) {
 }
 
 TEST_F(ParticleTest, BouncingParticlesSurviveTheirHits) {
-  ParticleSystem& p = make_system();
-  p.stop_emitting();
-  p.collide = true;
+  ParticleSystem& p = wall_burst(1, 10);
   p.kill_on_hit = false;
   p.bounce = 0.5f;
-  p.speed = 10;
   p.lifetime = 10;
-  p.emission_rate = 0;
-  p.burst = 1;
   p.play();
   t.run_frames(12, 0.05f);
   ASSERT_EQ(p.particle_count(), 1u);
