@@ -67,6 +67,34 @@ TEST(WorldTriggers, OneBeginAndOneEndPerOverlapWhicheverSideIsTheTrigger) {
   }
 }
 
+// Both sides moving in the same steps, whichever was made first: still one begin and one end.
+TEST(WorldTriggers, TwoMoversCrossingGiveOneBeginAndOneEnd) {
+  for (bool trigger_made_first : {true, false}) {
+    SCOPED_TRACE(trigger_made_first ? "trigger made first" : "solid made first");
+    PhysicsWorld w;
+    ColliderHandle trigger, solid;
+    if (trigger_made_first) {
+      trigger = w.create(as_trigger(sphere_at({-3, 0, 0})));
+      solid = w.create(sphere_at({3, 0, 0}));
+    } else {
+      solid = w.create(sphere_at({3, 0, 0}));
+      trigger = w.create(as_trigger(sphere_at({-3, 0, 0})));
+    }
+    int begins = 0, ends = 0;
+    for (int i = 1; i <= 60; ++i) {
+      const float x = -3 + 0.1f * static_cast<float>(i);
+      move_to(w, trigger, {x, 0, 0});
+      move_to(w, solid, {-x, 0, 0});
+      w.step(kDt);
+      begins += count_events(w, ContactKind::TriggerBegin, trigger, solid);
+      ends += count_events(w, ContactKind::TriggerEnd, trigger, solid);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+  }
+}
+
 TEST(WorldTriggers, APairOfSolidsGivesNoTriggerEvents) {
   PhysicsWorld w;
   ColliderHandle mover = w.create(sphere_at({-5, 0, 0}));
