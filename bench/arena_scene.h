@@ -1,13 +1,10 @@
 // An arena for the benchmarks: the whole game's engine (every module, every component type), an
 // avatar with its range trigger, body collider, character body and the real weapon rack
-// (content/templates/WeaponRack.json) holding the gun in use, and crowds of enemies cloned from
-// the enemy template, laid out as the arena lays them out: set -> holder -> enemy root -> hit
-// object (EnemyHealth and the body collider tagged "Enemy").
-//
-// The enemy template is the first content/templates/Enemy*.json when the content has one;
-// otherwise an enemy of the same layout is built here (body collider, reach trigger with
-// EnemyAttack and the animator whose "Attack" event lands the blow, health bar, spawn and death
-// effects), so the benchmark measures the same work either way.
+// (content/templates/WeaponRack.json) holding the gun in use, a main camera, and crowds of
+// enemies cloned from the arena's own template (content/templates/Enemy.json), laid out as the
+// arena lays them out: set -> holder -> enemy root -> hit object (EnemyHealth and the body
+// collider tagged "Enemy"), with the reach, EnemyAttack and the billboarded health bar. A
+// content without that template is an error, not a stand-in.
 //
 // Pitfalls:
 //  - Enemies chase the avatar at their template's speed, so a spread crowd gathers over time;
@@ -27,14 +24,11 @@
 
 #include "app/headless/host.h"
 #include "app/headless/modules.h"
-#include "arena/enemy_attack.h"
 #include "arena/enemy_health.h"
 #include "arena/enemy_set.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
-#include "platform/fx/animator.h"
 #include "platform/input/input.h"
-#include "platform/physics/collider.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_rect.h"
 
@@ -55,32 +49,21 @@ inline constexpr float kAvatarRange = 10;  // radius of the avatar's range trigg
 
 inline std::filesystem::path content_dir() { return FF_CONTENT_DIR; }
 
-// The first Enemy*.json of the content's templates, by name; empty when there is none.
-inline std::string content_enemy_template() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(content_dir() / "templates")) {
-    const std::string stem = e.path().stem().string();
-    if (e.path().extension() == ".json" && stem.rfind("Enemy", 0) == 0) names.push_back(stem);
-  }
-  std::sort(names.begin(), names.end());
-  return names.empty() ? std::string() : names.front();
-}
+inline constexpr const char* kEnemyTemplate = "Enemy";
 
 class ArenaScene {
  public:
   explicit ArenaScene(int gun) : engine_(config()), modules_(engine_) {
     app::register_game_components(engine_.registry());
     modules_.input().push(InputEvent::screen_size(540, 960));
-    enemy_template_name_ = content_enemy_template();
     load_avatar_and_rack(gun);
-    enemy_template_ = enemy_template_name_.empty() ? &built_enemy_template() : engine_.find_template(enemy_template_name_);
-    if (!enemy_template_) throw std::runtime_error("the enemy template " + enemy_template_name_ + " did not load");
+    enemy_template_ = engine_.find_template(kEnemyTemplate);
+    if (!enemy_template_) throw std::runtime_error(std::string("the enemy template ") + kEnemyTemplate + " did not load");
     frame();  // everything starts
   }
 
   Engine& engine() { return engine_; }
   SceneObject& avatar() { return *engine_.find("Avatar"); }
-  const std::string& enemy_source() const { return enemy_template_name_; }
   void frame() { engine_.step(1.0f / 60.0f); }
 
   // A set of `n` enemies laid out around the avatar, in one wave, activated at once (their
@@ -169,8 +152,7 @@ class ArenaScene {
   // The avatar, its interface and the weapon rack, written as scene data so the rack and its
   // bullets come from the content's own templates.
   void load_avatar_and_rack(int gun) {
-    const std::string templates = enemy_template_name_.empty() ? "" : "\"" + enemy_template_name_ + "\"";
-    const std::string scene = R"({"templates": [)" + templates + R"(], "objects": [
+    const std::string scene = R"({"templates": [")" + std::string(kEnemyTemplate) + R"("], "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 30, -20], "rotation": [55, 0, 0],
    "components": [{"type": "Camera"}]},
   {"name": "Joystick", "components": [{"type": "FloatingJoystick", "radius": 100, "dead_zone": 0.1}]},
@@ -202,48 +184,8 @@ class ArenaScene {
     std::filesystem::remove(file);
   }
 
-  // The arena's enemy, built here while the content has no enemy template: root, hit object
-  // (EnemyHealth, body collider tagged "Enemy"), reach (trigger, animator, EnemyAttack), bar.
-  SceneObject& built_enemy_template() {
-    SceneObject& root = engine_.create_object("Enemy", &engine_.template_root());
-    SceneObject& hit = engine_.create_object("Hit", &root);
-    hit.set_tag("Enemy");
-    Collider& body = hit.add_component<Collider>();
-    body.shape = ColliderShape::Sphere;
-    body.radius = 0.5f;
-    body.center = {0, 1, 0};
-
-    SceneObject& reach = engine_.create_object("Reach", &root);
-    Collider& blow = reach.add_component<Collider>();
-    blow.shape = ColliderShape::Sphere;
-    blow.radius = 0.8f;
-    blow.center = {0, 1, 0.5f};
-    blow.is_trigger = true;
-    Animator& animator = reach.add_component<Animator>();
-    animator.parameters = {{"Hit", AnimatorParameterKind::Trigger, false}, {"Attack", AnimatorParameterKind::Bool, false}};
-    animator.events = {{"Attack", 1.0f, 0.5f, "EnemyAttack", "Attack"}};
-    reach.add_component<game::EnemyAttack>();
-
-    SceneObject& bar = engine_.create_object("Bar", &root);
-    bar.transform().set_local_position({0, 2.5f, 0});
-    bar.add_component<UIRect>();
-    UIImage& fill = bar.add_component<UIImage>();
-
-    game::EnemyHealth& health = hit.add_component<game::EnemyHealth>();
-    health.Speed = 2;
-    health.Bar = fill;
-    health.animator = animator;
-    health.m_parent = root;
-    if (SceneObject* spark = engine_.find_template("HitSpark")) {
-      health.SpawnEffect = *spark;
-      health.DeathEffect = *spark;
-    }
-    return root;
-  }
-
   Engine engine_;
   app::EngineModules modules_;
-  std::string enemy_template_name_;
   SceneObject* enemy_template_ = nullptr;
   int sets_ = 0;
 };

@@ -76,7 +76,6 @@ void BM_CrowdFrame(benchmark::State& state) {
   at_most(state, "budget_share_1k", ms[1] / kFrameBudgetMs, 0.05);
   at_most(state, "budget_share_10k", ms[2] / kFrameBudgetMs, 0.30);
   note(state, "live_enemies_10k", static_cast<double>(scenes[2]->live_enemies()));
-  state.SetLabel("enemy: " + (scenes[0]->enemy_source().empty() ? std::string("built in code") : scenes[0]->enemy_source()));
 }
 BENCHMARK(BM_CrowdFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
