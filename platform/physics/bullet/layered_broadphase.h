@@ -18,8 +18,10 @@
 // Pitfall: every proxy's client object must carry a BodyTag as its user pointer.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -112,6 +114,10 @@ class PartnerList {
 };
 
 struct Proxy : btBroadphaseProxy {
+  // The library's proxy brings its own allocator, aligned to 16 bytes only, which would place
+  // the cache-line fields below off their 64-byte boundary (undefined behaviour).
+  static void* operator new[](std::size_t size, std::align_val_t align) { return ::operator new[](size, align); }
+  static void operator delete[](void* p, std::align_val_t align) noexcept { ::operator delete[](p, align); }
   // Read every step by the bounds upkeep and the contact pass, so kept together and first: a
   // still sphere's kind, awake flag, centre and radius share one cache line (the one after the
   // library's fields).
