@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 #include "platform/core/component.h"
+#include "platform/core/layer_matrix.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
@@ -48,6 +49,8 @@ class EngineSystem {
   virtual void advance(Engine&, float /*dt*/) {}        // step 7, before on_late_frame
   virtual void object_destroyed(SceneObject&) {}        // step 9, before the object is freed
   virtual void scene_unloading(Engine&) {}              // step 9, before a scene change
+  // A scene file loaded without problems (its objects are built, their on_create not yet run).
+  virtual void scene_loaded(Engine&) {}
 };
 
 struct EngineConfig {
@@ -123,6 +126,8 @@ class Engine {
   int scene_index() const { return scene_index_; }
   const std::string& scene_name() const { return scene_name_; }
   bool scene_change_pending() const { return pending_scene_ >= 0; }
+  // Which layers meet in the open scene (its file's "physics" block; every pair otherwise).
+  const LayerMatrix& scene_layers() const;
 
   // --- modules ---
   ComponentRegistry& registry() { return registry_; }

@@ -39,6 +39,7 @@ struct Engine::Impl {
   std::vector<ObjectId> pending_destroy;
   double accumulator = 0;    // game time not yet consumed by fixed steps
   float default_fixed_delta = 0.02f;  // what a scene without its own fixed step gets
+  LayerMatrix scene_layers;           // the open scene's; set by each clean scene load
   int busy = 0;              // > 0 while a frame or a batch of callbacks runs
   std::exception_ptr strict_error;  // strict mode: first callback error, rethrown when not busy
   int hold = 0;
@@ -107,6 +108,8 @@ struct EngineAccess {
   // Brings a subtree's lifecycle up to date now, or, while held, when the hold ends (the
   // holder calls this for what it built, in scene order).
   static void refresh(Engine& e, SceneObject& subtree);
+  // A scene file loaded clean: keeps its layer matrix and tells the systems (scene_loaded).
+  static void scene_loaded(Engine& e, const LayerMatrix& layers);
   // The same after a change made through the public API (activity, parent, enabled, a new
   // component). Ignored while held: the holder refreshes what it builds.
   static void changed(Engine& e, SceneObject& subtree) {

@@ -107,6 +107,14 @@ void EngineAccess::change_scene(Engine& e, const SceneEntry& entry) {
   if (e.on_scene_loaded) e.on_scene_loaded(e.scene_index_, e.scene_name_);
 }
 
+void EngineAccess::scene_loaded(Engine& e, const LayerMatrix& layers) {
+  e.impl_->scene_layers = layers;
+  auto systems = e.impl_->systems;
+  for (EngineSystem* s : systems) guarded(e, nullptr, "scene_loaded", [&] { s->scene_loaded(e); });
+}
+
+const LayerMatrix& Engine::scene_layers() const { return impl_->scene_layers; }
+
 void Engine::set_scene_catalog(std::vector<SceneEntry> entries) {
   catalog_ = std::move(entries);
   pending_scene_ = -1;

@@ -454,6 +454,37 @@ Component* FileContext::resolve_component(const Json& spec, const std::string& t
   return nullptr;
 }
 
+// A scene's "physics" block: {"layers_that_never_meet": [[a, b], ...]}, each layer 0..31.
+void read_physics(const Json& j, FileContext& ctx, LayerMatrix& layers) {
+  if (!j.is_object()) {
+    ctx.problem("/physics", "expected {\"layers_that_never_meet\": [[a, b], ...]}");
+    return;
+  }
+  for (const auto& [key, value] : j.items()) {
+    const std::string at = join("/physics", key);
+    if (key != "layers_that_never_meet") {
+      ctx.problem(at, "unknown key '" + key + "' (layers_that_never_meet)");
+      continue;
+    }
+    if (!value.is_array()) {
+      ctx.problem(at, "expected a list of layer pairs [[a, b], ...]");
+      continue;
+    }
+    for (size_t i = 0; i < value.size(); ++i) {
+      const std::string pair_at = detail::index_place(at, i);
+      const Json& pair = value[i];
+      auto is_layer = [](const Json& n) {
+        return n.is_number_integer() && n.get<int64_t>() >= 0 && n.get<int64_t>() < LayerMatrix::kLayers;
+      };
+      if (!pair.is_array() || pair.size() != 2 || !is_layer(pair[0]) || !is_layer(pair[1])) {
+        ctx.problem(pair_at, "expected a pair of layers [a, b], each a whole number from 0 to 31; got " + pair.dump());
+        continue;
+      }
+      layers.set_meet(pair[0].get<int>(), pair[1].get<int>(), false);
+    }
+  }
+}
+
 // Loads a scene or template file; keeps it only when `keep` and there were no problems.
 std::vector<LoadProblem> load(Engine& engine, const fs::path& file, const fs::path& content_dir, bool keep) {
   Loader loader(engine, content_dir);
@@ -462,8 +493,9 @@ std::vector<LoadProblem> load(Engine& engine, const fs::path& file, const fs::pa
   Json doc = loader.read(file, rel);
   FileContext ctx(loader, rel);
   float fixed_delta = 0;
+  LayerMatrix layers;
+  const bool is_template = !doc.is_discarded() && doc.is_object() && !doc.contains("objects");
   if (!doc.is_discarded()) {
-    const bool is_template = doc.is_object() && !doc.contains("objects");
     if (is_template) {
       SceneObject* t = loader.build(doc, "/", &engine.template_root(), ctx, file.stem().string());
       if (t) {
@@ -483,6 +515,8 @@ std::vector<LoadProblem> load(Engine& engine, const fs::path& file, const fs::pa
         } else if (key == "fixed_delta_time") {
           detail::read_value(fixed_delta, value, ctx, "/fixed_delta_time");
           if (!(fixed_delta > 0 && fixed_delta <= 1)) ctx.problem("/fixed_delta_time", "expected seconds between 0 and 1");
+        } else if (key == "physics") {
+          read_physics(value, ctx, layers);
         } else if (key == "templates") {
           if (!value.is_array()) ctx.problem("/templates", "expected a list of template names");
           for (size_t i = 0; value.is_array() && i < value.size(); ++i) {
@@ -490,7 +524,7 @@ std::vector<LoadProblem> load(Engine& engine, const fs::path& file, const fs::pa
             else loader.template_object(value[i].get<std::string>(), ctx, detail::index_place("/templates", i), false);
           }
         } else {
-          ctx.problem("/" + key, "unknown key '" + key + "' (objects, templates, fixed_delta_time)");
+          ctx.problem("/" + key, "unknown key '" + key + "' (objects, templates, fixed_delta_time, physics)");
         }
       }
     }
@@ -504,6 +538,7 @@ std::vector<LoadProblem> load(Engine& engine, const fs::path& file, const fs::pa
   }
   if (fixed_delta > 0) engine.set_fixed_delta_time(fixed_delta);
   for (SceneObject* r : ctx.roots) EngineAccess::refresh(engine, *r);
+  if (!is_template) EngineAccess::scene_loaded(engine, layers);
   hold.end();  // on_create for the whole scene, then on_enable
   return {};
 }

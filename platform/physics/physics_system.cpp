@@ -57,6 +57,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine), physics_(*this) 
   engine.provide<PhysicsSystem>(*this);
   engine.provide<Physics>(physics_);
   engine.add_system(*this);
+  take_scene_layers();
 }
 
 PhysicsSystem::~PhysicsSystem() {

@@ -3,6 +3,8 @@
 //
 //   auto physics = ff::install_physics(engine);  // keep it; destroy it before the engine
 //
+// Which layers meet is the open scene's (Engine::scene_layers), taken when a scene loads and at
+// install; Physics::set_layers_meet changes it for the rest of the scene.
 // Each fixed step (after the components' on_fixed_step):
 //   1. colliders enabled since the last step enter the world;
 //   2. every non-static collider whose object moved has its new pose pushed (a collider whose
@@ -50,6 +52,7 @@ class PhysicsSystem final : public EngineSystem {
 
   void fixed_step(Engine& engine, float dt) override;
   void scene_unloading(Engine& engine) override;
+  void scene_loaded(Engine& engine) override;  // the scene's layer matrix (scene_layers.cpp)
   void begin_frame(Engine& engine) override;
 
   // --- used by the components ---
@@ -69,6 +72,7 @@ class PhysicsSystem final : public EngineSystem {
   Collider* collider_of(void* user) const { return static_cast<Collider*>(user); }
 
  private:
+  void take_scene_layers();
   void enter_world(Collider& c);
   void leave_world(Collider& c);
   void list_moving(Collider& c);

@@ -48,6 +48,13 @@ const BrokenCase kBroken[] = {
     {"bad shape", R"({"objects": [{"name": "A", "draw": {"shape": "cube"}}]})", "/objects/0/draw/shape", "unknown shape \"cube\""},
     {"missing template", R"({"objects": [{"place": "Nope"}]})", "/objects/0/place", "no template 'Nope'"},
     {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "/objects/1/id", "id 'x' is used twice"},
+    {"physics not a block", R"({"physics": [[9, 9]], "objects": []})", "/physics", "expected {\"layers_that_never_meet\""},
+    {"unknown physics key", R"({"physics": {"layers_never_meet": []}, "objects": []})", "/physics/layers_never_meet",
+     "unknown key 'layers_never_meet' (layers_that_never_meet)"},
+    {"layer out of range", R"({"physics": {"layers_that_never_meet": [[9, 9], [9, 32]]}, "objects": []})",
+     "/physics/layers_that_never_meet/1", "each a whole number from 0 to 31; got [9,32]"},
+    {"not a pair", R"({"physics": {"layers_that_never_meet": [[9]]}, "objects": []})",
+     "/physics/layers_that_never_meet/0", "expected a pair of layers [a, b]"},
 };
 
 TEST_F(CoreTest, EachBrokenSceneNamesTheFileAndThePlace) {

@@ -195,5 +195,33 @@ TEST(PhysicsSceneData, CollidersLoadFromScenesAndBadValuesAreNamed) {
   EXPECT_NE(problems[1].message.find("needs a solid"), std::string::npos) << problems[1].message;
 }
 
+TEST(PhysicsSceneData, TheSceneSaysWhichLayersNeverMeetAndTheNextSceneStartsOver) {
+  PhysicsEngine p;
+  // Two crowd members on layer 9 overlapping each other and an avatar on layer 0.
+  p.t.load_scene(R"({"physics": {"layers_that_never_meet": [[9, 9]]}, "objects": [
+    {"name": "A", "layer": 9,
+     "components": [{"type": "Collider", "shape": "Sphere", "radius": 1, "is_trigger": true},
+                    {"type": "Collider", "shape": "Sphere", "radius": 0.5}, {"type": "ContactLog"}]},
+    {"name": "B", "layer": 9, "position": [1, 0, 0],
+     "components": [{"type": "Collider", "shape": "Sphere", "radius": 1, "is_trigger": true},
+                    {"type": "Collider", "shape": "Sphere", "radius": 0.5}, {"type": "ContactLog"}]},
+    {"name": "P", "position": [0.5, 0, 0], "components": [{"type": "Collider", "shape": "Sphere", "radius": 0.5},
+                                                           {"type": "ContactLog"}]}]})");
+  p.steps(1);
+  EXPECT_EQ(ContactLog::count("A:begin:P"), 1);
+  EXPECT_EQ(ContactLog::count("B:begin:P"), 1);
+  EXPECT_EQ(ContactLog::count("A:begin:B") + ContactLog::count("B:begin:A"), 0);
+  EXPECT_FALSE(p.service().layers_meet(9, 9));
+  EXPECT_TRUE(p.service().layers_meet(9, 0));
+
+  p.t.load_scene(R"({"objects": [{"name": "Other"}]})", "next");
+  EXPECT_TRUE(p.service().layers_meet(9, 9)) << "a scene without the rule has every layer meet";
+
+  TestEngine bare;
+  bare.load_scene(R"({"physics": {"layers_that_never_meet": [[2, 5]]}, "objects": [{"name": "Other"}]})");
+  auto later = install_physics(bare.engine);
+  EXPECT_FALSE(later->physics().layers_meet(5, 2)) << "a module installed after the load takes the open scene's rule";
+}
+
 }  // namespace
 }  // namespace ff::test
