@@ -4,7 +4,8 @@
 // enemies cloned from the arena's own template (content/templates/Enemy.json), laid out as the
 // arena lays them out: set -> holder -> enemy root -> hit object (EnemyHealth and the body
 // collider tagged "Enemy"), with the reach, EnemyAttack and the billboarded health bar. A
-// content without that template is an error, not a stand-in.
+// content without that template is an error, not a stand-in. The scene takes the arena
+// scene's own contact rule (its "physics" block), so the crowd meets as it does in the arena.
 //
 // Pitfalls:
 //  - Enemies chase the avatar at their template's speed, so a spread crowd gathers over time;
@@ -21,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/headless/host.h"
 #include "app/headless/modules.h"
@@ -50,6 +53,14 @@ inline constexpr float kAvatarRange = 10;  // radius of the avatar's range trigg
 inline std::filesystem::path content_dir() { return FF_CONTENT_DIR; }
 
 inline constexpr const char* kEnemyTemplate = "Enemy";
+
+// `"physics": {...}, ` as the arena scene file has it, or nothing when it has none.
+inline std::string arena_physics_entry() {
+  std::ifstream in(content_dir() / "scenes" / "arena.json");
+  if (!in) throw std::runtime_error("cannot read the arena scene in " + content_dir().string());
+  const nlohmann::json doc = nlohmann::json::parse(in);
+  return doc.contains("physics") ? R"("physics": )" + doc["physics"].dump() + ", " : "";
+}
 
 class ArenaScene {
  public:
@@ -152,7 +163,7 @@ class ArenaScene {
   // The avatar, its interface and the weapon rack, written as scene data so the rack and its
   // bullets come from the content's own templates.
   void load_avatar_and_rack(int gun) {
-    const std::string scene = R"({"templates": [")" + std::string(kEnemyTemplate) + R"("], "objects": [
+    const std::string scene = "{" + arena_physics_entry() + R"("templates": [")" + std::string(kEnemyTemplate) + R"("], "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 30, -20], "rotation": [55, 0, 0],
    "components": [{"type": "Camera"}]},
   {"name": "Joystick", "components": [{"type": "FloatingJoystick", "radius": 100, "dead_zone": 0.1}]},
