@@ -57,6 +57,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   parent_ = new_parent ? new_parent->id_ : ObjectId{};
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
   EngineAccess::live_changed(*engine_);
+  transform_.stamp();
 
   if (keep_world) {
     transform_.set_position(world_position);

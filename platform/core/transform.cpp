@@ -37,16 +37,31 @@ const Transform* parent_transform(const SceneObject& o) {
 
 }  // namespace
 
-void Transform::set_local_position(Vec3 p) {
-  require_finite(p, "position");
-  local_position_ = p;
+// Stamps only a real change, so writing back the value an object already has (a turn that has
+// converged, a body at rest) leaves it still for the systems that follow it.
+template <class T>
+void Transform::assign(T& slot, const T& value) {
+  if (slot == value) return;
+  slot = value;
+  stamp();
 }
 
-void Transform::set_local_rotation(Quat q) { local_rotation_ = checked_rotation(q); }
+void Transform::set_local_position(Vec3 p) {
+  require_finite(p, "position");
+  assign(local_position_, p);
+}
+
+void Transform::set_local_rotation(Quat q) { assign(local_rotation_, checked_rotation(q)); }
 
 void Transform::set_local_scale(Vec3 s) {
   require_finite(s, "scale");
-  local_scale_ = s;
+  assign(local_scale_, s);
+}
+
+bool Transform::moved_since(uint64_t reading) const {
+  for (const Transform* t = this; t; t = parent_transform(*t->owner_))
+    if (t->changed_at_ > reading) return true;
+  return false;
 }
 
 Vec3 Transform::position() const {
@@ -69,18 +84,18 @@ Vec3 Transform::lossy_scale() const {
 void Transform::set_position(Vec3 world) {
   require_finite(world, "position");
   const Transform* p = parent_transform(*owner_);
-  local_position_ = p ? p->inverse_transform_point(world) : world;
+  assign(local_position_, p ? p->inverse_transform_point(world) : world);
 }
 
 void Transform::set_rotation(Quat world) {
   Quat q = checked_rotation(world);
   const Transform* p = parent_transform(*owner_);
   if (!p) {
-    local_rotation_ = q;
+    assign(local_rotation_, q);
     return;
   }
   const Quat above = p->rotation();
-  local_rotation_ = unturned(above) ? q : normalize(above.inverse() * q);
+  assign(local_rotation_, unturned(above) ? q : normalize(above.inverse() * q));
 }
 
 void Transform::look_at(Vec3 target, Vec3 world_up) {

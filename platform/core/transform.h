@@ -1,7 +1,14 @@
 // Where an object is: local position, rotation and scale relative to its parent; world values
 // derived through the parents. Setting a world value changes the local one so that the world
 // value is what was set.
+//
+// Change stamps: every change of a local value (one that really changes it) and every re-parent
+// takes a new stamp from one process-wide clock, so a system that follows objects (physics)
+// keeps the clock's reading from when it last looked and asks moved_since(reading): still
+// objects cost a walk up a few stamps instead of a recomputed pose. A moved parent needs no
+// marking of its subtree: the walk up sees its stamp.
 #pragma once
+#include <cstdint>
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
 
@@ -45,8 +52,19 @@ class Transform {
 
   SceneObject& object() const { return *owner_; }
 
+  // The change clock now: a reading later than every stamp taken so far.
+  static uint64_t change_clock() { return clock_; }
+  // Whether this transform or one above it changed after `reading` (a change_clock() value).
+  bool moved_since(uint64_t reading) const;
+
  private:
+  friend class SceneObject;  // a re-parent moves the world pose without a local change
+  void stamp() { changed_at_ = ++clock_; }
+  template <class T>
+  void assign(T& slot, const T& value);  // sets and stamps when the value differs
+  static inline uint64_t clock_ = 0;
   SceneObject* owner_;
+  uint64_t changed_at_ = ++clock_;
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};

@@ -64,6 +64,7 @@ class Collider : public Component {
   PhysicsSystem* system_ = nullptr;  // set while registered (pending or in the world)
   ColliderHandle handle_;
   Pose pushed_pose_;                  // the object pose the world last got
+  uint64_t synced_at_ = 0;            // the transform change clock when the pose was last read
   int pushed_layer_ = 0;
   Motion motion_ = Motion::Kinematic;
   uint32_t moving_slot_ = kNotListed;  // index in the system's list of colliders re-read per step

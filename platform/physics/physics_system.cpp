@@ -156,6 +156,7 @@ void PhysicsSystem::enter_world(Collider& c) {
   }
   c.motion_ = d.motion;
   c.pushed_pose_ = d.pose;
+  c.synced_at_ = Transform::change_clock();
   c.pushed_layer_ = d.layer;
   if (d.motion != Motion::Static) list_moving(c);
 }
@@ -195,8 +196,10 @@ void PhysicsSystem::sync(Collider& c) {
     refresh(c);
     return;
   }
+  if (!o.transform().moved_since(c.synced_at_)) return;
+  c.synced_at_ = Transform::change_clock();
   Pose p = world_pose(o);
-  if (p == c.pushed_pose_) return;
+  if (p == c.pushed_pose_) return;  // set back where it was
   c.pushed_pose_ = p;
   world_.set_pose(c.handle_, p);
 }
@@ -215,6 +218,7 @@ void PhysicsSystem::pull_bodies() {
     t.set_rotation(pose.rotation);
     // What the object reads back now, so the next sync sees no move of its own.
     c.pushed_pose_ = world_pose(c.object());
+    c.synced_at_ = Transform::change_clock();
   });
 }
 
@@ -241,6 +245,7 @@ MoveResult PhysicsSystem::move(CharacterBody& body, Vec3 displacement) {
   MoveResult r = world_.move_character(shape->handle_, displacement);
   body.object().transform().set_position(r.position);
   shape->pushed_pose_ = world_pose(body.object());
+  shape->synced_at_ = Transform::change_clock();
   if (!(shape->pushed_pose_ == world_.pose(shape->handle_))) world_.set_pose(shape->handle_, shape->pushed_pose_);
   return r;
 }

@@ -7,8 +7,9 @@
 // install; Physics::set_layers_meet changes it for the rest of the scene.
 // Each fixed step (after the components' on_fixed_step):
 //   1. colliders enabled since the last step enter the world;
-//   2. every non-static collider whose object moved has its new pose pushed (a collider whose
-//      object stood still costs one pose comparison; a static one costs nothing);
+//   2. every non-static collider whose object or a parent of it moved has its new pose pushed
+//      (one whose object stood still costs a look at the change stamps up its parents, see
+//      Transform::moved_since; a static one costs nothing);
 //   3. the world steps;
 //   4. rigid bodies' poses are written back to their objects;
 //   5. trigger begin/end and collision begin go to the components on both colliders' objects,

@@ -57,5 +57,28 @@ TEST(Transform, LookAtAndLocalRotation) {
   expect_near(t.position(), {1, 0, 1});
 }
 
+TEST(Transform, ChangeStampsSeeEveryRealChangeOfTheObjectOrAParent) {
+  Engine e;
+  SceneObject& parent = e.create_object("Parent");
+  SceneObject& child = e.create_object("Child", &parent);
+  SceneObject& other = e.create_object("Other");
+  uint64_t reading = Transform::change_clock();
+  EXPECT_FALSE(child.transform().moved_since(reading));
+
+  other.transform().set_position({1, 0, 0});
+  child.transform().set_local_position({0, 0, 0});  // the value it has: no change
+  parent.transform().set_rotation(Quat::identity());
+  EXPECT_FALSE(child.transform().moved_since(reading));
+
+  parent.transform().set_local_scale({2, 2, 2});
+  EXPECT_TRUE(child.transform().moved_since(reading));
+  EXPECT_FALSE(parent.transform().moved_since(Transform::change_clock()));
+
+  reading = Transform::change_clock();
+  child.set_parent(&other, false);  // same local values, another world pose
+  EXPECT_TRUE(child.transform().moved_since(reading));
+  EXPECT_FALSE(parent.transform().moved_since(reading));
+}
+
 }  // namespace
 }  // namespace ff::test

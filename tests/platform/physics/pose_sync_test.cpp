@@ -1,0 +1,94 @@
+// Colliders follow their objects through the transform change stamps: whatever moves an object
+// or one of its parents reaches the world at the next step, and a collider whose object stood
+// still is not sent its pose again. The world's copy of the pose is overwritten by hand to see
+// which of the two happened.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include "tests/platform/physics/physics_test_support.h"
+
+namespace ff::test {
+namespace {
+
+// A holder with an arm below it carrying a box, in the world after one step.
+struct ArmOnHolder {
+  PhysicsEngine p;
+  SceneObject& holder = p.object("Holder", {0, 0, 0});
+  SceneObject& arm = p.object("Arm", {1, 0, 0}, &holder);
+  SceneObject& elsewhere = p.object("Elsewhere", {0, 0, 50});
+  Collider& box = p.box(arm);
+  const Pose marker{{-7, -7, -7}, Quat::identity(), {1, 1, 1}};
+
+  ArmOnHolder() { p.steps(1); }
+  // Puts a pose into the world that no object has: it stays until the collider is re-sent.
+  void mark() { p.physics->world().set_pose(box.handle(), marker); }
+  Pose in_world() const { return p.physics->world().pose(box.handle()); }
+};
+
+struct Move {
+  std::string what;
+  std::function<void(ArmOnHolder&)> apply;
+};
+
+TEST(ColliderPoseSync, EveryKindOfMoveOfTheObjectOrAParentReachesTheWorld) {
+  const Move moves[] = {
+      {"holder world position", [](ArmOnHolder& s) { s.holder.transform().set_position({3, 0, 0}); }},
+      {"holder rotation", [](ArmOnHolder& s) { s.holder.transform().set_euler({0, 90, 0}); }},
+      {"holder scale", [](ArmOnHolder& s) { s.holder.transform().set_local_scale({2, 2, 2}); }},
+      {"arm world position", [](ArmOnHolder& s) { s.arm.transform().set_position({0, 4, 0}); }},
+      {"arm local position", [](ArmOnHolder& s) { s.arm.transform().set_local_position({0, 0, 2}); }},
+      {"arm rotation", [](ArmOnHolder& s) { s.arm.transform().set_euler({30, 0, 0}); }},
+      {"arm local scale", [](ArmOnHolder& s) { s.arm.transform().set_local_scale({1, 3, 1}); }},
+      {"arm moved under another parent in place", [](ArmOnHolder& s) { s.arm.set_parent(&s.elsewhere, false); }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    ArmOnHolder s;
+    s.mark();
+    m.apply(s);
+    s.p.steps(1);
+    const Pose now = world_pose(s.arm);
+    EXPECT_FALSE(now == s.marker);
+    EXPECT_TRUE(s.in_world() == now);
+  }
+}
+
+TEST(ColliderPoseSync, AStillObjectOrOneSetToWhereItIsIsNotSentAgain) {
+  const Move stills[] = {
+      {"nothing touched", [](ArmOnHolder&) {}},
+      {"holder set to its own position", [](ArmOnHolder& s) { s.holder.transform().set_position({0, 0, 0}); }},
+      {"arm set to its own rotation and scale",
+       [](ArmOnHolder& s) {
+         s.arm.transform().set_rotation(s.arm.transform().rotation());
+         s.arm.transform().set_local_scale({1, 1, 1});
+       }},
+      {"an unrelated object moved", [](ArmOnHolder& s) { s.elsewhere.transform().set_position({9, 0, 9}); }},
+  };
+  for (const Move& m : stills) {
+    SCOPED_TRACE(m.what);
+    ArmOnHolder s;
+    s.mark();
+    m.apply(s);
+    s.p.steps(3);
+    EXPECT_TRUE(s.in_world() == s.marker);
+  }
+}
+
+TEST(ColliderPoseSync, AMoveThenAMoveBackWithinOneStepIsSeenAsStill) {
+  // The stamp says the object may have moved; the pose says it did not, and the world keeps its
+  // copy (so a parent nudged and put back sends nothing).
+  ArmOnHolder s;
+  s.mark();
+  s.holder.transform().set_position({5, 0, 0});
+  s.holder.transform().set_position({0, 0, 0});
+  s.p.steps(1);
+  EXPECT_TRUE(s.in_world() == s.marker);
+  // Then a real move still reaches the world.
+  s.holder.transform().set_position({0, 2, 0});
+  s.p.steps(1);
+  EXPECT_TRUE(s.in_world() == world_pose(s.arm));
+}
+
+}  // namespace
+}  // namespace ff::test
