@@ -125,7 +125,10 @@ void Animator::fire(const AnimationEvent& e) {
 void Animator::advance(float dt) {
   ensure_state();
   clips_.resize(events.size());
-  for (size_t i = 0; i < events.size() && active_and_enabled(); ++i) {
+  // The module only steps live animators; what can end that here is a routine an event calls,
+  // so the walk up the parents is asked again only after a firing.
+  bool live = true;
+  for (size_t i = 0; i < events.size() && live; ++i) {
     const AnimationEvent& e = events[i];
     ClipState& clip = clips_[i];
     bool holds = false;
@@ -142,7 +145,10 @@ void Animator::advance(float dt) {
     long last = static_cast<long>(std::ceil((b - e.time) / len)) - 1;
     if (first < 0) first = 0;
     clip.time = std::fmod(b, len);
-    for (long n = first; n <= last && n - first < kMaxFiringsPerStep && active_and_enabled(); ++n) fire(e);
+    for (long n = first; n <= last && n - first < kMaxFiringsPerStep && live; ++n) {
+      fire(e);
+      live = active_and_enabled();
+    }
   }
   for (size_t p = 0; p < parameters.size(); ++p)
     if (parameters[p].kind == AnimatorParameterKind::Trigger) state_[p].value = false;

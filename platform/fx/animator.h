@@ -65,7 +65,8 @@ class Animator final : public Component {
   bool get_bool(std::string_view name) const;
   bool has_parameter(std::string_view name) const;
 
-  // Step 7: runs due events, then clears the triggers. Called by the effects module.
+  // Step 7: runs due events, then clears the triggers. Called by the effects module, which
+  // steps only live (active and enabled) animators.
   void advance(float dt);
 
   void on_create() override;
