@@ -286,10 +286,13 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     if (moved[t] == 0) continue;
     btDbvt& tree = trees_[t];
     int& inserted = inserted_since_rebuild_[t];
-    // Leaves inserted one by one make a poor tree; after a batch (a scene load) rebuild it
-    // whole, which pays for itself in every ray and query that follows. Otherwise a few
-    // re-insertions a step keep it in shape (each one walks the tree, so not one per mover).
-    if (inserted > 0 && tree.m_leaves >= 64 && inserted * 8 >= tree.m_leaves) {
+    // Leaves inserted one by one make a poor tree; once half its leaves came that way (a scene
+    // load at once, or a gun's bullets over a second or two) rebuild it whole, which pays for
+    // itself in every ray and sweep that follows. Sooner costs more than it saves: with a
+    // thousand bullets and a few dozen new ones a step, rebuilding at an eighth spent more on
+    // rebuilds than the better tree saved. Otherwise a few re-insertions a step keep it in
+    // shape (each one walks the tree, so not one per mover).
+    if (inserted > 0 && tree.m_leaves >= 64 && inserted * 2 >= tree.m_leaves) {
       tree.optimizeTopDown();
       inserted = 0;
     } else {
