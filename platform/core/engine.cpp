@@ -163,9 +163,9 @@ void EngineAccess::discard_now(Engine& e, SceneObject& object) {
     for (ObjectId id : order[i]->children_)
       if (SceneObject* c = object_table::find(id)) order.push_back(c);
   if (SceneObject* p = object.parent())
-    std::erase(p->children_, object.id_);
+    unlink_id(p->children_, object.id_);
   else
-    std::erase(e.roots_, object.id_);
+    unlink_id(e.roots_, object.id_);
   live_changed(e);
   for (size_t i = order.size(); i-- > 0;) e.objects_.erase(order[i]->id_.index);
 }

@@ -5,6 +5,7 @@
 // subtrees touched are remembered and brought to life, in order, when the last hold ends. The
 // loader and clone build whole subtrees this way so every value is set before any callback.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -14,6 +15,13 @@
 #include "platform/core/engine.h"
 
 namespace ff {
+
+// Takes an object's id out of its parent's children or the scene roots, keeping the order. An
+// id is listed once, so the search stops there and only the ids after it move: a set of
+// thousands of enemies losing one pays a part of one pass, not a compare and a write per id.
+inline void unlink_id(std::vector<ObjectId>& list, ObjectId id) {
+  if (auto it = std::find(list.begin(), list.end(), id); it != list.end()) list.erase(it);
+}
 
 struct Engine::Impl {
   struct Scheduled {

@@ -53,7 +53,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   bool was_active = active_in_hierarchy();
 
   auto& from = parent() ? parent()->children_ : engine_->roots_;
-  from.erase(std::remove(from.begin(), from.end(), id_), from.end());
+  unlink_id(from, id_);
   parent_ = new_parent ? new_parent->id_ : ObjectId{};
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
   EngineAccess::live_changed(*engine_);
