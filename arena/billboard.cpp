@@ -18,8 +18,9 @@ void Billboard::on_late_frame() {
     }
     return;
   }
-  ff::Transform& self = transform();
-  self.look_at(self.position() + camera->transform().forward(), ff::Vec3::up());
+  // Facing the way the camera looks is the look at (position + camera forward) without the two
+  // walks up the parents that finding the position takes (a health bar sits four levels deep).
+  transform().set_rotation(ff::Quat::look_rotation(camera->transform().forward(), ff::Vec3::up()));
 }
 
 // The main camera as found this frame, shared by every billboard of the engine: a wave of new
