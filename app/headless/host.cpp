@@ -65,7 +65,7 @@ std::unique_ptr<IntStore> open_file_store(const std::string& file, std::string& 
     if (e.kind() == StoreError::Kind::Corrupt && !e.moved_to().empty()) {
       try {
         auto fresh = IntStore::open(file);
-        problem += " A new, empty store was started in its place.";
+        problem += " The game goes on with that new, empty store.";
         return fresh;
       } catch (const StoreError& again) {
         problem += std::string(" ") + again.what();
