@@ -9,6 +9,7 @@
 #include <functional>
 #include <box2d/box2d.h>
 #include "platform/core/errors.h"
+#include "platform/physics/slot_reuse.h"
 
 namespace ff {
 namespace {
@@ -83,14 +84,7 @@ PhysicsWorld2D::~PhysicsWorld2D() = default;
 Collider2DHandle PhysicsWorld2D::create(const Collider2DDesc& desc) {
   check(desc);
   Impl& w = *impl_;
-  uint32_t index;
-  if (!w.free_slots.empty()) {
-    index = w.free_slots.back();
-    w.free_slots.pop_back();
-  } else {
-    index = static_cast<uint32_t>(w.records.size());
-    w.records.emplace_back();
-  }
+  const uint32_t index = take_slot(w.free_slots, w.records, [&w] { w.records.emplace_back(); });
   Impl::Record& r = w.records[index];
   r.alive = true;
   r.desc = desc;

@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/physics/bullet/bullet_convert.h"
 #include "platform/physics/bullet/world_internal.h"
+#include "platform/physics/slot_reuse.h"
 
 namespace ff {
 
@@ -224,14 +225,8 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
     if (!is_finite(desc.velocity)) refuse("a dynamic body's velocity must be finite.");
   }
   Impl& w = *impl_;
-  uint32_t index;
-  if (!w.free_slots.empty()) {
-    index = w.free_slots.back();
-    w.free_slots.pop_back();
-  } else {
-    index = static_cast<uint32_t>(w.slots.size());
-    w.slots.push_back(std::make_unique<ColliderRecord>());
-  }
+  const uint32_t index =
+      take_slot(w.free_slots, w.slots, [&w] { w.slots.push_back(std::make_unique<ColliderRecord>()); });
   ColliderRecord& r = *w.slots[index];
   r.kind = kind_for(desc.motion, desc.trigger);
   r.layer = static_cast<uint8_t>(desc.layer);
