@@ -83,11 +83,11 @@ void EngineAccess::sync_enabled(Engine& e, Component& c) {
   bool live = c.created_ && c.active_and_enabled();
   if (live && !c.enable_notified_) {
     c.enable_notified_ = true;
-    live_changed(e);
+    list_live(e, c);
     guarded(e, &c, "on_enable", [&] { c.on_enable(); });
   } else if (!live && c.enable_notified_) {
     c.enable_notified_ = false;
-    live_changed(e);
+    unlist_live(e, c);
     guarded(e, &c, "on_disable", [&] { c.on_disable(); });
   }
 }
@@ -120,32 +120,39 @@ void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtree
   busy.finish();
 }
 
-const Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
+void EngineAccess::list_live(Engine& e, Component& c) {
   Engine::Impl::LiveLists& live = e.impl_->live;
-  if (!e.impl_->live_dirty) return live;
-  live.all.clear();
-  live.fixed.clear();
-  live.frame.clear();
-  live.late.clear();
-  std::vector<SceneObject*> todo;
-  for (ObjectId id : e.roots_) {
-    if (SceneObject* o = object_table::find(id)) todo.push_back(o);
-    while (!todo.empty()) {
-      SceneObject* o = todo.back();
-      todo.pop_back();
-      if (!o->active_self_) continue;
-      for (auto& c : o->components_) {
-        if (!c->enable_notified_ || !c->enabled_) continue;
-        Component* p = c.get();
-        live.all.push_back(p);
-        const TypeInfo& t = p->type();
-        if (t.has_fixed_step) live.fixed.push_back(p);
-        if (t.has_frame) live.frame.push_back(p);
-        if (t.has_late_frame) live.late.push_back(p);
-      }
-      for (size_t i = o->children_.size(); i-- > 0;)
-        if (SceneObject* child = object_table::find(o->children_[i])) todo.push_back(child);
-    }
+  live_changed(e);
+  // Back before it was compacted away: it still has its places in the walks' lists (the
+  // start list may have been taken for a walk since).
+  if (live.leaving.erase(&c) > 0) {
+    if (!c.started_ && std::find(live.to_start.begin(), live.to_start.end(), &c) == live.to_start.end())
+      live.to_start.push_back(&c);
+    return;
+  }
+  const TypeInfo& t = c.type();
+  if (t.has_fixed_step) live.fixed.push_back(&c);
+  if (t.has_frame) live.frame.push_back(&c);
+  if (t.has_late_frame) live.late.push_back(&c);
+  if (!c.started_) live.to_start.push_back(&c);
+}
+
+void EngineAccess::unlist_live(Engine& e, Component& c) {
+  live_changed(e);
+  e.impl_->live.leaving.insert(&c);
+}
+
+Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
+  Engine::Impl::LiveLists& live = e.impl_->live;
+  if (!live.leaving.empty()) {
+    // One pass per list that never touches the listed components themselves (they may be
+    // far apart in memory): only the pointers are compared with the few that left.
+    auto gone = [&live](const Component* c) { return live.leaving.count(c) > 0; };
+    std::erase_if(live.fixed, gone);
+    std::erase_if(live.frame, gone);
+    std::erase_if(live.late, gone);
+    std::erase_if(live.to_start, gone);
+    live.leaving.clear();
   }
   e.impl_->live_dirty = false;
   return live;
@@ -195,7 +202,8 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   SceneObject& o = *owned;
   objects_.emplace(o.id_.index, std::move(owned));
   if (parent) {
-    o.parent_ = parent->id_;
+    o.parent_ = parent;
+    o.active_in_hierarchy_ = parent->active_in_hierarchy_;
     parent->children_.push_back(o.id_);
   } else {
     roots_.push_back(o.id_);
@@ -223,6 +231,7 @@ SceneObject& Engine::template_root() {
   std::erase(roots_, r.id_);  // outside the scene: never walked, never found by path
   EngineAccess::live_changed(*this);
   r.active_self_ = false;     // so nothing under it is ever live
+  r.refresh_activity();
   r.keep_ = true;
   impl_->template_root = r.id_;
   return r;
@@ -280,11 +289,13 @@ void Engine::step(float dt) {
   };
   // A list built since the last change holds only live components; once something changed
   // during the walk, each one is checked again before it is called.
+  // Those that become live during a walk are appended and wait for their on_start.
   auto each_live = [&impl](const std::vector<Component*>& list, auto&& call) {
-    for (size_t i = 0; i < list.size(); ++i) {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
       Component* c = list[i];
-      if (!c->started_) continue;
-      if (impl.live_dirty && !(c->enable_notified_ && c->active_and_enabled())) continue;
+      if (!c->started_ || !c->enable_notified_) continue;
+      if (impl.live_dirty && !c->active_and_enabled()) continue;
       call(*c);
     }
   };
@@ -309,11 +320,15 @@ void Engine::step(float dt) {
 
   // 3. on_start for components that became live since the last frame (only a change to who is
   //    live can bring one; the walk goes by index since a start may change the lists)
-  if (impl.start_pending) {
-    impl.start_pending = false;
-    const std::vector<Component*> all = EngineAccess::live_components(*this).all;
-    for (Component* c : all) {
-      if (c->started_ || !c->enable_notified_ || !c->active_and_enabled()) continue;
+  if (!impl.live.to_start.empty()) {
+    const std::vector<Component*> starting = std::exchange(EngineAccess::live_components(*this).to_start, {});
+    for (size_t i = 0; i < starting.size(); ++i) {
+      Component* c = starting[i];
+      if (c->started_ || !c->enable_notified_) continue;  // stopped since: listed again if it returns
+      if (!c->active_and_enabled()) {
+        impl.live.to_start.push_back(c);  // not brought up to date yet: next frame
+        continue;
+      }
       c->started_ = true;
       EngineAccess::guarded(*this, c, "on_start", [c] { c->on_start(); });
     }

@@ -15,7 +15,9 @@
 // next_frame sequences) but game time, fixed steps and timed waits do not advance.
 // Objects added or removed while a list is walked are applied after the walk: a component
 // that becomes live during a walk is first called in the next walk of that kind.
-// Frame and fixed-step callbacks go only to components whose on_start has run.
+// Frame and fixed-step callbacks go only to components whose on_start has run. Each walk calls
+// components in the order they became live: a loaded or cloned subtree's in scene order,
+// after every component already live (one that misses a walk and comes back goes behind).
 // A callback that throws is logged (tag "engine", with the component type and object path) and
 // the frame carries on; EngineConfig::rethrow_errors makes it propagate instead (strict tests).
 // Tearing the engine down frees every object without callbacks.

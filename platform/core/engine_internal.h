@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "platform/core/engine.h"
 
@@ -55,17 +56,21 @@ struct Engine::Impl {
   ObjectId template_root{};
   std::map<const void*, std::shared_ptr<void>> class_wide;  // Engine::class_wide<T>(), by type key
 
-  // The frame walks' lists, rebuilt only after something that can change who is live or the
-  // scene order (see EngineAccess::live_changed): a frame with no such change walks no tree.
+  // The frame walks' lists, kept as components come and go instead of rebuilt from the scene:
+  // a component is appended when it becomes live (so a loaded scene's are in scene order, and
+  // a later one follows those already live) and taken out when it stops. Taking out is
+  // batched: a component that stops is noted in `leaving` and stays listed until the next
+  // compaction (the start of a walk, or before its memory is freed); while any change is
+  // pending the walks check each entry before calling it.
   struct LiveLists {
-    std::vector<Component*> all;       // live components, scene order
     std::vector<Component*> fixed;     // those whose class has its own on_fixed_step
     std::vector<Component*> frame;     // ... its own on_frame
     std::vector<Component*> late;      // ... its own on_late_frame
+    std::vector<Component*> to_start;  // became live and not yet started, in that order
+    std::unordered_set<const Component*> leaving;
   };
   LiveLists live;
-  bool live_dirty = true;     // `live` is out of date
-  bool start_pending = true;  // a component may have become live without its on_start yet
+  bool live_dirty = false;  // something changed who is live since the last compaction
 };
 
 struct EngineAccess {
@@ -97,15 +102,15 @@ struct EngineAccess {
   static void resume_due_sequences(Engine& e);
   static void resume(Engine& e, uint64_t sequence_id);
   static void end_sequence(Engine& e, uint64_t sequence_id);  // destroys it, or marks it if running
-  // Live components of the scene (active and enabled, created) in scene order, with the
-  // per-callback lists; rebuilt here when out of date. Valid until the next call.
-  static const Engine::Impl::LiveLists& live_components(Engine& e);
-  // Anything that may change which components are live or their order calls this: activity,
-  // enabling, on_enable/on_disable delivered, parents, objects made or freed.
-  static void live_changed(Engine& e) {
-    e.impl_->live_dirty = true;
-    e.impl_->start_pending = true;
-  }
+  // The walks' lists with every component that stopped being live taken out; valid until
+  // the next change.
+  static Engine::Impl::LiveLists& live_components(Engine& e);
+  // Anything that may change which components are live calls this: activity, enabling,
+  // on_enable/on_disable delivered, parents, objects made or freed.
+  static void live_changed(Engine& e) { e.impl_->live_dirty = true; }
+  // A component's on_enable/on_disable state changed (sync_enabled, destruction).
+  static void list_live(Engine& e, Component& c);
+  static void unlist_live(Engine& e, Component& c);
   static bool under_template_root(const Engine& e, const SceneObject& o);
   // Nested holds are fine; the callbacks run when the outermost ends.
   static void hold(Engine& e) { ++e.impl_->hold; }

@@ -27,7 +27,7 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
     for (auto& c : o->components_)
       if (c->enable_notified_) {
         c->enable_notified_ = false;
-        live_changed(e);
+        unlist_live(e, *c);
         guarded(e, c.get(), "on_disable", [&] { c->on_disable(); });
       }
   for (SceneObject* o : objects)
@@ -52,6 +52,7 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
   // Their scheduled calls are dropped by drop_orphaned_calls, once for every object ended in
   // this pass: nothing runs a scheduled call before then.
 
+  live_components(e);  // drops the ended components from the walks' lists before they are freed
   discard_now(e, root);
   busy.finish();
 }

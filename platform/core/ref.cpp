@@ -9,54 +9,35 @@
 namespace ff {
 namespace object_table {
 namespace {
-
-struct Slot {
-  SceneObject* object = nullptr;
-  uint32_t generation = 1;
-};
-
-struct Table {
-  std::vector<Slot> slots{Slot{}};  // slot 0 is never handed out
-  std::vector<uint32_t> free;
-};
-
-Table& table() {
-  static Table t;
-  return t;
-}
-
+// Constant-initialised like the slots, so both outlive every object made by a static.
+std::vector<uint32_t> free_slots;
 }  // namespace
 
 ObjectId add(SceneObject* object) {
-  Table& t = table();
+  auto& slots = detail::slots;
+  if (slots.empty()) slots.emplace_back();  // slot 0 stays empty
+  auto& free = free_slots;
   uint32_t index;
-  if (!t.free.empty()) {
-    index = t.free.back();
-    t.free.pop_back();
+  if (!free.empty()) {
+    index = free.back();
+    free.pop_back();
   } else {
-    index = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back({});
+    index = static_cast<uint32_t>(slots.size());
+    slots.emplace_back();
   }
-  t.slots[index].object = object;
-  return {index, t.slots[index].generation};
+  slots[index].object = object;
+  return {index, slots[index].generation};
 }
 
 void remove(ObjectId id) {
-  Table& t = table();
-  if (id.index == 0 || id.index >= t.slots.size()) return;
-  Slot& s = t.slots[id.index];
+  auto& slots = detail::slots;
+  if (id.index == 0 || id.index >= slots.size()) return;
+  detail::Slot& s = slots[id.index];
   if (s.generation != id.generation || !s.object) return;
   s.object = nullptr;
   ++s.generation;
   if (s.generation == 0) s.generation = 1;  // wrapped: generation 0 would match empty ids
-  t.free.push_back(id.index);
-}
-
-SceneObject* find(ObjectId id) noexcept {
-  const Table& t = table();
-  if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
+  free_slots.push_back(id.index);
 }
 
 }  // namespace object_table

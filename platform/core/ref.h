@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace ff {
 
@@ -24,8 +25,26 @@ struct ObjectId {
 // The object table: slots with generations. Shared by every Engine in the process.
 namespace object_table {
 ObjectId add(SceneObject* object);
-void remove(ObjectId id);                // the object is gone; its Refs test false from now on
-SceneObject* find(ObjectId id) noexcept;  // null when the id is empty or stale
+void remove(ObjectId id);                        // the object is gone; its Refs test false from now on
+inline SceneObject* find(ObjectId id) noexcept;  // null when the id is empty or stale
+
+namespace detail {
+struct Slot {
+  SceneObject* object = nullptr;
+  uint32_t generation = 1;
+};
+// Constant-initialised (empty until the first add), so it is usable from any static
+// initialiser. Slot 0 is never handed out. find is inline: every Ref test and parent walk
+// goes through it, and a call per lookup was a tenth of a crowded frame.
+inline std::vector<Slot> slots;
+}  // namespace detail
+
+inline SceneObject* find(ObjectId id) noexcept {
+  const auto& slots = detail::slots;
+  if (id.index == 0 || id.index >= slots.size()) return nullptr;
+  const detail::Slot& s = slots[id.index];
+  return s.generation == id.generation ? s.object : nullptr;
+}
 }  // namespace object_table
 
 template <class T>

@@ -13,25 +13,28 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 
 SceneObject::~SceneObject() {
   components_.clear();  // components may still look at their object while they go
+  for (ObjectId id : children_)
+    if (SceneObject* c = object_table::find(id); c && c->parent_ == this) c->parent_ = nullptr;
   object_table::remove(id_);
   EngineAccess::live_changed(*engine_);
 }
 
-bool SceneObject::active_in_hierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent())
-    if (!o->active_self_) return false;
-  return true;
+void SceneObject::refresh_activity() {
+  const bool now = active_self_ && (!parent_ || parent_->active_in_hierarchy_);
+  if (now == active_in_hierarchy_) return;  // the subtree below already agrees
+  active_in_hierarchy_ = now;
+  for (ObjectId id : children_)
+    if (SceneObject* c = object_table::find(id)) c->refresh_activity();
 }
 
 void SceneObject::set_active(bool active) {
   if (active_self_ == active) return;
   bool before = active_in_hierarchy();
   active_self_ = active;
+  refresh_activity();
   EngineAccess::live_changed(*engine_);
   if (before != active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
 }
-
-SceneObject* SceneObject::parent() const { return object_table::find(parent_); }
 
 SceneObject& SceneObject::root() {
   SceneObject* o = this;
@@ -54,8 +57,9 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
 
   auto& from = parent() ? parent()->children_ : engine_->roots_;
   unlink_id(from, id_);
-  parent_ = new_parent ? new_parent->id_ : ObjectId{};
+  parent_ = new_parent;
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
+  refresh_activity();
   EngineAccess::live_changed(*engine_);
   transform_.stamp();
 

@@ -37,7 +37,7 @@ class SceneObject {
   void set_layer(int l) { layer_ = l; }
 
   bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void set_active(bool active);
 
   Transform& transform() { return transform_; }
@@ -45,7 +45,7 @@ class SceneObject {
   Drawable& drawable() { return drawable_; }
   const Drawable& drawable() const { return drawable_; }
 
-  SceneObject* parent() const;
+  SceneObject* parent() const { return parent_; }
   SceneObject& root();  // topmost ancestor (itself when it has no parent)
   // Re-parents; keeps the world position/rotation when keep_world is true.
   void set_parent(SceneObject* parent, bool keep_world = true);
@@ -82,6 +82,8 @@ class SceneObject {
   friend class Engine;
   friend class Transform;
   friend struct EngineAccess;
+  // Recomputes active_in_hierarchy_ from the own flag and the parent's, down the subtree.
+  void refresh_activity();
   Engine* engine_;
   ObjectId id_{};
   std::string name_, tag_;
@@ -90,7 +92,12 @@ class SceneObject {
   bool keep_ = false;
   bool destroy_pending_ = false;
   bool dying_ = false;  // being destroyed right now: no more activation callbacks
-  ObjectId parent_{};
+  // Kept up to date by set_active and set_parent for the object's whole subtree, so the
+  // per-frame checks and the frame walks read one flag instead of walking the ancestors.
+  bool active_in_hierarchy_ = true;
+  // A child never outlives its parent inside a running engine (a subtree ends together); the
+  // parent's destructor clears this for any child left at engine tear-down.
+  SceneObject* parent_ = nullptr;
   std::vector<ObjectId> children_;
   Transform transform_;
   Drawable drawable_;

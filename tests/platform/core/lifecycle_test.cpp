@@ -181,7 +181,7 @@ TEST_F(CoreTest, FrameWalksFollowEveryChangeBetweenAndDuringFrames) {
   t.run_frames(1);
   EXPECT_EQ(frames_of("E"), 1u);
   EXPECT_EQ(frames_of("A"), 1u);
-  EXPECT_LT(journal().index_of("A:frame"), journal().index_of("E:frame")) << "E is now the last root";
+  EXPECT_LT(journal().index_of("E:frame"), journal().index_of("A:frame")) << "walked in the order they came back";
 
   t.engine.find("E")->add_component<Recorder>().label = "E2";
   journal().lines.clear();
@@ -196,6 +196,33 @@ TEST_F(CoreTest, FrameWalksFollowEveryChangeBetweenAndDuringFrames) {
   t.run_frames(1);
   EXPECT_EQ(frames_of("E"), 0u) << "switched off earlier in the same walk";
   EXPECT_EQ(frames_of("A"), 1u);
+}
+
+// Sets its target's Recorder on or off from its own on_start: one before the target in the
+// start walk turns it off, one after turns it on again, so the target misses its place in
+// that walk and must still get its start.
+class StartSwitch final : public Component {
+ public:
+  FF_COMPONENT(StartSwitch)
+  static void describe(TypeBuilder<StartSwitch>& t) {
+    t.field("target", &StartSwitch::target).field("on", &StartSwitch::on);
+  }
+  void on_start() override { target->get_component<Recorder>()->set_enabled(on); }
+  ObjectRef target;
+  bool on = false;
+};
+
+TEST_F(CoreTest, AComponentTurnedOffAndOnWhileWaitingForItsStartStillStarts) {
+  t.engine.registry().add<StartSwitch>();
+  t.load_scene(R"({"objects": [{"name": "Off", "components": [{"type": "StartSwitch", "target": "B"}]},
+                               {"name": "B", "components": [{"type": "Recorder"}]},
+                               {"name": "On", "components": [{"type": "StartSwitch", "target": "B", "on": true}]}]})");
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(journal().with("B:"), (Lines{"B:disable", "B:enable"}));
+  journal().lines.clear();
+  t.run_frames(1);
+  EXPECT_EQ(journal().with("B:"), (Lines{"B:start", "B:frame", "B:late"}));
 }
 
 class Thrower final : public Component {
