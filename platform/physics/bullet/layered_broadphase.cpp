@@ -8,11 +8,17 @@ namespace {
 
 // Fat bounds: grown by a fixed margin plus eight times the last motion in its direction, so a
 // collider walking at a steady pace re-inserts itself (a walk down its tree and a search for
-// partners) every twenty steps or so, not every step. Static colliders are not grown: they do
-// not move, and a fatter leaf only sends more rays and sweeps to their exact tests. The look
-// ahead is capped: a fast projectile re-inserts itself every step anyway, and an uncapped box
-// would pair it with everything along its next several steps.
-constexpr btScalar kFatMargin = 0.5f;
+// partners) every fifty steps or so, not every step. A re-insertion walks a tree that deepens
+// and spills out of the cache as the crowd grows, so doing it rarely is what keeps a big
+// crowd's cost per walker near a small one's; the price, a pair or so more per walker, each
+// one a cheap exact test, is the same at every size. Dynamic bodies keep a thinner margin:
+// fast ones re-insert every step anyway, and each extra pair of theirs goes through the
+// library's narrowphase. Static colliders are not grown: they do not move, and a fatter leaf
+// only sends more rays and sweeps to their exact tests. The look ahead is capped: a fast
+// projectile re-inserts itself every step anyway, and an uncapped box would pair it with
+// everything along its next several steps.
+constexpr btScalar kKinematicFatMargin = 1.5f;
+constexpr btScalar kDynamicFatMargin = 0.5f;
 constexpr btScalar kMotionLookahead = 8.0f;
 constexpr btScalar kMostLookahead = 1.0f;
 
@@ -22,7 +28,10 @@ btVector3 lookahead(const btVector3& motion) {
   return ahead;
 }
 
-btScalar fat_margin(ProxyKind kind) { return kind_is_static(kind) ? 0 : kFatMargin; }
+btScalar fat_margin(ProxyKind kind) {
+  if (kind_is_static(kind)) return 0;
+  return kind == ProxyKind::Dynamic ? kDynamicFatMargin : kKinematicFatMargin;
+}
 
 // The pair cache must not filter again: pairs reach it only through pair_wanted().
 struct AcceptEveryPair final : btOverlapFilterCallback {
