@@ -12,6 +12,7 @@
 // Pitfall: a component declares FF_COMPONENT(Class) and a static describe() (reflection.h),
 // and its module registers it (registry.h); an unregistered type cannot be loaded from data.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
@@ -73,6 +74,8 @@ class Component {
   bool created_ = false;
   bool started_ = false;
   bool enable_notified_ = false;  // on_enable delivered and not yet matched by on_disable
+  // Its places in the engine's frame-walk lists (fixed, frame, late, waiting to start).
+  uint32_t walk_slots_[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };
 
 template <class T>

@@ -121,39 +121,25 @@ void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtree
 }
 
 void EngineAccess::list_live(Engine& e, Component& c) {
-  Engine::Impl::LiveLists& live = e.impl_->live;
+  using Lists = Engine::Impl::LiveLists;
+  Lists& live = e.impl_->live;
   live_changed(e);
-  // Back before it was compacted away: it still has its places in the walks' lists (the
-  // start list may have been taken for a walk since).
-  if (live.leaving.erase(&c) > 0) {
-    if (!c.started_ && std::find(live.to_start.begin(), live.to_start.end(), &c) == live.to_start.end())
-      live.to_start.push_back(&c);
-    return;
-  }
   const TypeInfo& t = c.type();
-  if (t.has_fixed_step) live.fixed.push_back(&c);
-  if (t.has_frame) live.frame.push_back(&c);
-  if (t.has_late_frame) live.late.push_back(&c);
-  if (!c.started_) live.to_start.push_back(&c);
+  if (t.has_fixed_step) live[Lists::kFixed].add(&c, c.walk_slots_[Lists::kFixed]);
+  if (t.has_frame) live[Lists::kFrame].add(&c, c.walk_slots_[Lists::kFrame]);
+  if (t.has_late_frame) live[Lists::kLate].add(&c, c.walk_slots_[Lists::kLate]);
+  if (!c.started_) live[Lists::kToStart].add(&c, c.walk_slots_[Lists::kToStart]);
 }
 
 void EngineAccess::unlist_live(Engine& e, Component& c) {
   live_changed(e);
-  e.impl_->live.leaving.insert(&c);
+  Engine::Impl::LiveLists& live = e.impl_->live;
+  for (int k = 0; k < 4; ++k) live.lists[k].remove(&c, c.walk_slots_[k]);
 }
 
 Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
   Engine::Impl::LiveLists& live = e.impl_->live;
-  if (!live.leaving.empty()) {
-    // One pass per list that never touches the listed components themselves (they may be
-    // far apart in memory): only the pointers are compared with the few that left.
-    auto gone = [&live](const Component* c) { return live.leaving.count(c) > 0; };
-    std::erase_if(live.fixed, gone);
-    std::erase_if(live.frame, gone);
-    std::erase_if(live.late, gone);
-    std::erase_if(live.to_start, gone);
-    live.leaving.clear();
-  }
+  for (int k = 0; k < 4; ++k) live.lists[k].compact([k](Component& c) -> uint32_t& { return c.walk_slots_[k]; });
   e.impl_->live_dirty = false;
   return live;
 }
@@ -289,12 +275,15 @@ void Engine::step(float dt) {
   };
   // A list built since the last change holds only live components; once something changed
   // during the walk, each one is checked again before it is called.
-  // Those that become live during a walk are appended and wait for their on_start.
-  auto each_live = [&impl](const std::vector<Component*>& list, auto&& call) {
+  // Those that become live during a walk are appended and wait for their on_start; those that
+  // stop leave a hole at once.
+  using Lists = Impl::LiveLists;
+  auto each_live = [this, &impl](Lists::Kind kind, auto&& call) {
+    const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = list[i];
-      if (!c->started_ || !c->enable_notified_) continue;
+      if (!c || !c->started_) continue;
       if (impl.live_dirty && !c->active_and_enabled()) continue;
       call(*c);
     }
@@ -310,7 +299,7 @@ void Engine::step(float dt) {
     impl.accumulator = std::max(0.0, impl.accumulator - fixed_dt);
     in_fixed_step_ = true;
     delta_time_ = fixed_dt;
-    each_live(EngineAccess::live_components(*this).fixed, [this](Component& c) {
+    each_live(Lists::kFixed, [this](Component& c) {
       EngineAccess::guarded(*this, &c, "on_fixed_step", [&] { c.on_fixed_step(); });
     });
     each_system("fixed_step", [this, fixed_dt](EngineSystem& s) { s.fixed_step(*this, fixed_dt); });
@@ -320,13 +309,16 @@ void Engine::step(float dt) {
 
   // 3. on_start for components that became live since the last frame (only a change to who is
   //    live can bring one; the walk goes by index since a start may change the lists)
-  if (!impl.live.to_start.empty()) {
-    const std::vector<Component*> starting = std::exchange(EngineAccess::live_components(*this).to_start, {});
-    for (size_t i = 0; i < starting.size(); ++i) {
-      Component* c = starting[i];
-      if (c->started_ || !c->enable_notified_) continue;  // stopped since: listed again if it returns
+  if (!impl.live[Lists::kToStart].empty()) {
+    const std::vector<Component*> starting = impl.live[Lists::kToStart].take();
+    for (Component* c : starting) {
+      if (!c) continue;
+      WalkList& waiting = impl.live[Lists::kToStart];
+      uint32_t& slot = c->walk_slots_[Lists::kToStart];
+      waiting.remove(c, slot);  // it may have stopped and come back, and be waiting again
+      if (c->started_ || !c->enable_notified_) continue;  // one that comes back later waits again
       if (!c->active_and_enabled()) {
-        impl.live.to_start.push_back(c);  // not brought up to date yet: next frame
+        waiting.add(c, slot);  // not brought up to date yet: next frame
         continue;
       }
       c->started_ = true;
@@ -335,7 +327,7 @@ void Engine::step(float dt) {
   }
 
   // 4. on_frame
-  each_live(EngineAccess::live_components(*this).frame, [this](Component& c) {
+  each_live(Lists::kFrame, [this](Component& c) {
     EngineAccess::guarded(*this, &c, "on_frame", [&] { c.on_frame(); });
   });
 
@@ -347,7 +339,7 @@ void Engine::step(float dt) {
 
   // 7. systems advance (particles, animation and their events), then on_late_frame
   each_system("advance", [this, frame_dt](EngineSystem& s) { s.advance(*this, frame_dt); });
-  each_live(EngineAccess::live_components(*this).late, [this](Component& c) {
+  each_live(Lists::kLate, [this](Component& c) {
     EngineAccess::guarded(*this, &c, "on_late_frame", [&] { c.on_late_frame(); });
   });
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 #include "platform/core/engine.h"
+#include "platform/core/walk_list.h"
 
 namespace ff {
 
@@ -58,19 +58,14 @@ struct Engine::Impl {
 
   // The frame walks' lists, kept as components come and go instead of rebuilt from the scene:
   // a component is appended when it becomes live (so a loaded scene's are in scene order, and
-  // a later one follows those already live) and taken out when it stops. Taking out is
-  // batched: a component that stops is noted in `leaving` and stays listed until the next
-  // compaction (the start of a walk, or before its memory is freed); while any change is
-  // pending the walks check each entry before calling it.
+  // a later one follows those already live) and leaves a hole when it stops.
   struct LiveLists {
-    std::vector<Component*> fixed;     // those whose class has its own on_fixed_step
-    std::vector<Component*> frame;     // ... its own on_frame
-    std::vector<Component*> late;      // ... its own on_late_frame
-    std::vector<Component*> to_start;  // became live and not yet started, in that order
-    std::unordered_set<const Component*> leaving;
+    enum Kind { kFixed, kFrame, kLate, kToStart };
+    WalkList lists[4];  // by Kind: own on_fixed_step, own on_frame, own on_late_frame, not yet started
+    WalkList& operator[](Kind k) { return lists[k]; }
   };
   LiveLists live;
-  bool live_dirty = false;  // something changed who is live since the last compaction
+  bool live_dirty = false;  // something changed who is live since the current walk began
 };
 
 struct EngineAccess {
@@ -102,8 +97,7 @@ struct EngineAccess {
   static void resume_due_sequences(Engine& e);
   static void resume(Engine& e, uint64_t sequence_id);
   static void end_sequence(Engine& e, uint64_t sequence_id);  // destroys it, or marks it if running
-  // The walks' lists with every component that stopped being live taken out; valid until
-  // the next change.
+  // The walks' lists, their holes squeezed out when there are many; valid until the next change.
   static Engine::Impl::LiveLists& live_components(Engine& e);
   // Anything that may change which components are live calls this: activity, enabling,
   // on_enable/on_disable delivered, parents, objects made or freed.

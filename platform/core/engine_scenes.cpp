@@ -52,7 +52,6 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
   // Their scheduled calls are dropped by drop_orphaned_calls, once for every object ended in
   // this pass: nothing runs a scheduled call before then.
 
-  live_components(e);  // drops the ended components from the walks' lists before they are freed
   discard_now(e, root);
   busy.finish();
 }

@@ -2,14 +2,16 @@
 // systems, animators...), kept as non-owning references.
 //
 // A component adds itself when it becomes active and enabled (on_enable; adding twice is a
-// no-op). It never needs to remove itself: the walk skips entries that are not active and
+// no-op, found through an index rather than a search). It never needs to remove itself: the walk skips entries that are not active and
 // enabled, and drops those whose object is gone (the Ref tests false), so nothing in a
 // component's on_disable or on_destroy has to reach a module that may already be torn down.
 // Pitfall: entries added while the set is walked are visited from the next walk on; entries
-// removed while it is walked are skipped at once and compacted after the walk, so a callback
-// may enable or disable any component safely.
+// whose object goes while it is walked are skipped at once and compacted after the walk, so a
+// callback may enable, disable or destroy any component safely.
 #pragma once
-#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 #include "platform/core/component.h"
 
@@ -19,23 +21,10 @@ template <class T>
 class LiveSet {
  public:
   void add(T& c) {
-    Ref<T> r(c);
-    if (std::find(items_.begin(), items_.end(), r) == items_.end()) items_.push_back(r);
+    const Entry e = entry_of(c);
+    if (index_.insert(e).second) items_.push_back(e);
   }
-  void remove(T& c) {
-    Ref<T> r(c);
-    for (auto& item : items_)
-      if (item == r) {
-        item.reset();
-        dirty_ = true;
-      }
-    if (walking_ == 0) compact();
-  }
-  bool contains(const T& c) const {
-    for (const auto& item : items_)
-      if (item.get() == &c) return true;
-    return false;
-  }
+  bool contains(const T& c) const { return index_.count(entry_of(const_cast<T&>(c))) > 0; }
   // Calls f(T&) for every entry that is live and active and enabled, in the order added.
   template <class F>
   void for_each(F&& f) {
@@ -52,14 +41,38 @@ class LiveSet {
     if (--walking_ == 0 && dirty_) compact();
   }
   size_t size() const { return items_.size(); }
-  void clear() { items_.clear(); }
+  void clear() {
+    items_.clear();
+    index_.clear();
+  }
 
  private:
+  // An entry: its object's id (with the generation) and the component's address, so it tests
+  // false once the object is gone and a component made later at that address is never taken
+  // for it.
+  struct Entry {
+    ObjectId owner;
+    T* component;
+    T* get() const noexcept { return object_table::find(owner) ? component : nullptr; }
+    bool operator==(const Entry&) const = default;
+  };
+  struct EntryHash {
+    size_t operator()(const Entry& e) const noexcept {
+      return std::hash<const void*>{}(e.component) ^ (static_cast<size_t>(e.owner.generation) << 32 | e.owner.index);
+    }
+  };
+  static Entry entry_of(T& c) { return {c.object().id(), &c}; }
+
   void compact() {
-    std::erase_if(items_, [](const Ref<T>& r) { return !r; });
+    std::erase_if(items_, [this](const Entry& e) {
+      if (e.get()) return false;
+      index_.erase(e);
+      return true;
+    });
     dirty_ = false;
   }
-  std::vector<Ref<T>> items_;
+  std::vector<Entry> items_;
+  std::unordered_set<Entry, EntryHash> index_;  // what items_ holds: adding stays O(1) in a crowd
   int walking_ = 0;
   bool dirty_ = false;
 };
