@@ -318,15 +318,31 @@ void LayeredBroadphase::rayTest(const btVector3& from, const btVector3& to, btBr
 void LayeredBroadphase::ray_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                                  uint32_t layer_mask, bool include_triggers, const btVector3& aabb_min,
                                  const btVector3& aabb_max) {
+  ray_test_kinds(from, to, callback, layer_mask, include_triggers ? kAllKinds : kSolidKinds, aabb_min, aabb_max);
+}
+
+void LayeredBroadphase::ray_test_kinds(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                                       uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min,
+                                       const btVector3& aabb_max) {
   LeafToRay leaf_to_ray(callback);
   for (int kind = 0; kind < kProxyKinds; ++kind) {
-    if (!include_triggers && kind_is_trigger(static_cast<ProxyKind>(kind))) continue;
+    if (!(kind_mask >> kind & 1u)) continue;
     for (uint32_t bits = layer_mask & layers_present_[kind]; bits; bits &= bits - 1) {
       const btDbvt& tree = trees_[__builtin_ctz(bits) * kProxyKinds + kind];
       tree.rayTestInternal(tree.m_root, from, to, callback.m_rayDirectionInverse, callback.m_signs,
                            callback.m_lambda_max, aabb_min, aabb_max, stack_, leaf_to_ray);
     }
   }
+}
+
+void LayeredBroadphase::set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
+  btVector3 delta = to - from;
+  btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1u : 0u;
+  }
+  cb.m_lambda_max = dir.dot(delta);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabb_min, const btVector3& aabb_max,

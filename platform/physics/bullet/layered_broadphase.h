@@ -46,6 +46,10 @@ inline bool kind_is_trigger(ProxyKind k) {
 inline bool kind_is_static(ProxyKind k) {
   return k == ProxyKind::StaticSolid || k == ProxyKind::StaticTrigger;
 }
+constexpr uint32_t kind_bit(ProxyKind k) { return 1u << static_cast<uint32_t>(k); }
+inline constexpr uint32_t kAllKinds = (1u << kProxyKinds) - 1;
+inline constexpr uint32_t kSolidKinds =
+    kind_bit(ProxyKind::StaticSolid) | kind_bit(ProxyKind::MovingSolid) | kind_bit(ProxyKind::Dynamic);
 // Whether colliders of these kinds can ever report anything to each other or push each other.
 bool kinds_meet(ProxyKind a, ProxyKind b);
 
@@ -168,10 +172,16 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void printStats() override {}
 
   // Our own ray walk: only the trees of the layers in `layer_mask`, triggers only when asked.
-  // The callback's ray fields (inverse direction, signs, lambda_max) must be set.
+  // The callback's ray fields (inverse direction, signs, lambda_max) must be set (set_ray).
   void ray_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                 uint32_t layer_mask, bool include_triggers, const btVector3& aabb_min = btVector3(0, 0, 0),
                 const btVector3& aabb_max = btVector3(0, 0, 0));
+  // The same walk over the trees of the kinds in `kind_mask` (bits of kind_bit) only; trees are
+  // visited kind by kind, layers in ascending order, as ray_test does.
+  void ray_test_kinds(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                      uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
+  // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
+  static void set_ray(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to);
 
   // Frees the cached narrowphase state of the proxy's pairs (after its shape changed), keeping
   // the pairs and their contact flags.

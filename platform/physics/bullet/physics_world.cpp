@@ -83,7 +83,7 @@ btTransform physics_detail::ColliderRecord::collider_transform() const {
 PhysicsWorld::Impl::Impl() {
   layer_masks.fill(kAllLayers);
   broadphase.set_listener(this);
-  world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+  world = std::make_unique<physics_detail::SweptDynamicsWorld>(dispatcher, broadphase, solver, config);
   world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
   world->setGravity(btVector3(0, -9.81f, 0));
   slots.emplace_back();  // slot 0 stays empty so an empty handle never matches

@@ -11,6 +11,7 @@
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "platform/physics/bullet/layered_broadphase.h"
+#include "platform/physics/bullet/swept_dynamics_world.h"
 #include "platform/physics/physics_world.h"
 
 namespace ff::physics_detail {
@@ -105,7 +106,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   btCollisionDispatcher dispatcher{&config};
   physics_detail::LayeredBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<physics_detail::SweptDynamicsWorld> world;
 
   std::vector<std::unique_ptr<physics_detail::ColliderRecord>> slots;  // slot 0 unused
   std::vector<uint32_t> free_slots;

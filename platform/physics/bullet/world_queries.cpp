@@ -25,21 +25,12 @@ bool passes(const QueryFilter& f, const ColliderRecord& r) {
   return f.ignore_group == 0 || r.group != f.ignore_group;
 }
 
-// The ray fields every broadphase walk needs, as the library sets them for its own casts.
-void set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
-  btVector3 delta = to - from;
-  btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
-  for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0 ? 1u : 0u;
-  }
-  cb.m_lambda_max = dir.dot(delta);
-}
+using physics_detail::LayeredBroadphase;
 
 struct NearestRay final : btBroadphaseRayCallback {
   NearestRay(const QueryFilter& f, const btVector3& from, const btVector3& to, btScalar len)
       : filter(f), origin(from), dir((to - from) / len), length(len) {
-    set_ray(*this, from, to);
+    LayeredBroadphase::set_ray(*this, from, to);
   }
   bool process(const btBroadphaseProxy* proxy) override {
     if (best == 0) return false;
@@ -77,7 +68,7 @@ struct FacingSweepResult final : btCollisionWorld::ClosestConvexResultCallback {
 struct NearestSweep final : btBroadphaseRayCallback {
   NearestSweep(const btConvexShape& s, const btTransform& f, const btTransform& t, const QueryFilter& q, const ColliderRecord* me)
       : shape(s), from(f), to(t), filter(q), self(me) {
-    set_ray(*this, from.getOrigin(), to.getOrigin());
+    LayeredBroadphase::set_ray(*this, from.getOrigin(), to.getOrigin());
   }
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);

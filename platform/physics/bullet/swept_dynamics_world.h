@@ -1,0 +1,59 @@
+// The library's dynamics world with our own sweeps for fast bodies (no tunnelling).
+//
+// A dynamic body that would move further than its sweep threshold in a step is swept twice per
+// step, under the library's rules: before the solver, a sphere sweep along its predicted motion
+// whose first blocking hit becomes a predictive contact; after the solver, the same sweep along
+// its corrected motion, which is clamped at the first blocking hit. The library's own sweeps
+// walk every tree of the broadphase (trigger trees and layers the body never meets included) and
+// throw those candidates out one by one; a thousand bullets spent a third of their step there.
+// Ours walk only the trees that can block the body: the solid kinds, on the layers its layer
+// meets. And the second sweep repeats the first unless something changed in between: when the
+// first found nothing and the solver left the body where it was with the velocity it had, the
+// static and kinematic colliders (which do not move during the step) would give "nothing" again,
+// so only the dynamic bodies, which move during the pass, are swept a second time.
+// Which colliders block, which hits count and what is done with them is the library's, unchanged:
+// never the body itself; layer filters both ways; only colliders with a contact response; a hit
+// whose normal does not face the motion (beyond the allowed penetration) is ignored.
+#pragma once
+#include <vector>
+#include <btBulletDynamicsCommon.h>
+#include "platform/physics/bullet/layered_broadphase.h"
+
+namespace ff::physics_detail {
+
+class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  SweptDynamicsWorld(btCollisionDispatcher& dispatcher, LayeredBroadphase& broadphase, btConstraintSolver& solver,
+                     btCollisionConfiguration& config);
+
+ protected:
+  void createPredictiveContacts(btScalar dt) override;
+  void integrateTransforms(btScalar dt) override;
+
+ private:
+  struct Hit {
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};
+    const btCollisionObject* object = nullptr;
+  };
+  // What the first sweep of a body started from and found, so the second can tell whether it
+  // would repeat it.
+  struct FirstSweep {
+    btTransform from;
+    btVector3 linear{0, 0, 0}, angular{0, 0, 0};
+    bool clear = false;  // swept, and nothing was in the way
+  };
+
+  // Whether the body is swept this step; `predicted` is where it would be after dt.
+  bool wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const;
+  // The first blocking hit of the body's sweep sphere moved to `predicted` (rotation kept),
+  // among the colliders of the kinds in `kind_mask`.
+  Hit sweep(btRigidBody& body, const btTransform& predicted, uint32_t kind_mask);
+  void add_predictive_contact(btRigidBody& body, const btTransform& predicted, const Hit& hit);
+
+  btCollisionDispatcher& dispatcher_;
+  LayeredBroadphase& broadphase_;
+  std::vector<FirstSweep> first_;  // by index in the world's list of non-static bodies
+};
+
+}  // namespace ff::physics_detail
