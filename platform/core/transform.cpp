@@ -73,7 +73,8 @@ Quat Transform::rotation() const {
   const Transform* p = parent_transform(*owner_);
   if (!p) return local_rotation_;
   const Quat above = p->rotation();
-  return unturned(above) ? local_rotation_ : normalize(above * local_rotation_);
+  if (unturned(above)) return local_rotation_;
+  return unturned(local_rotation_) ? above : normalize(above * local_rotation_);
 }
 
 Vec3 Transform::lossy_scale() const {

@@ -68,6 +68,13 @@ void Animator::ensure_state() const {
   state_.resize(parameters.size());
   for (size_t i = old; i < parameters.size(); ++i)
     state_[i].value = parameters[i].kind == AnimatorParameterKind::Bool && parameters[i].initial;
+  note_bools();
+}
+
+void Animator::note_bools() const {
+  bools_held_ = false;
+  for (size_t i = 0; i < state_.size(); ++i)
+    if (parameters[i].kind == AnimatorParameterKind::Bool && state_[i].value) bools_held_ = true;
 }
 
 size_t Animator::index_of(std::string_view name, AnimatorParameterKind kind, const char* use) const {
@@ -93,6 +100,7 @@ void Animator::set_trigger(std::string_view name) {
   ParameterState& s = state_[index_of(name, AnimatorParameterKind::Trigger, "set_trigger")];
   s.value = true;
   ++s.count;
+  triggers_set_ = true;
 }
 
 void Animator::reset_trigger(std::string_view name) { state_[index_of(name, AnimatorParameterKind::Trigger, "reset_trigger")].value = false; }
@@ -110,7 +118,10 @@ uint32_t Animator::trigger_count(std::string_view name) const {
   return state_[index_of(name, AnimatorParameterKind::Trigger, "trigger_count")].count;
 }
 
-void Animator::set_bool(std::string_view name, bool value) { state_[index_of(name, AnimatorParameterKind::Bool, "set_bool")].value = value; }
+void Animator::set_bool(std::string_view name, bool value) {
+  state_[index_of(name, AnimatorParameterKind::Bool, "set_bool")].value = value;
+  note_bools();
+}
 
 bool Animator::get_bool(std::string_view name) const { return state_[index_of(name, AnimatorParameterKind::Bool, "get_bool")].value; }
 
@@ -124,6 +135,7 @@ void Animator::fire(const AnimationEvent& e) {
 
 void Animator::advance(float dt) {
   ensure_state();
+  if (!bools_held_ && !clips_running_ && !triggers_set_) return;
   clips_.resize(events.size());
   // The module only steps live animators; what can end that here is a routine an event calls,
   // so the walk up the parents is asked again only after a firing.
@@ -150,8 +162,12 @@ void Animator::advance(float dt) {
       live = active_and_enabled();
     }
   }
-  for (size_t p = 0; p < parameters.size(); ++p)
-    if (parameters[p].kind == AnimatorParameterKind::Trigger) state_[p].value = false;
+  clips_running_ = false;
+  for (const ClipState& clip : clips_) clips_running_ = clips_running_ || clip.running;
+  if (triggers_set_)
+    for (size_t p = 0; p < parameters.size(); ++p)
+      if (parameters[p].kind == AnimatorParameterKind::Trigger) state_[p].value = false;
+  triggers_set_ = false;
 }
 
 }  // namespace ff

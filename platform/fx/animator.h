@@ -88,8 +88,15 @@ class Animator final : public Component {
   void ensure_state() const;
   void fire(const AnimationEvent& e);
 
+  void note_bools() const;  // recomputes bools_held_
+
   mutable std::vector<ParameterState> state_;  // parallel to parameters
   std::vector<ClipState> clips_;               // parallel to events
+  // What advance has to do at all: an animator with no bool held, no clip running and no
+  // trigger set (a walking enemy's) is stepped without reading its lists.
+  mutable bool bools_held_ = false;
+  bool clips_running_ = false;
+  bool triggers_set_ = false;
 };
 
 }  // namespace ff

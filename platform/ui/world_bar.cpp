@@ -20,7 +20,9 @@ void WorldBar::on_create() { apply(); }
 void WorldBar::on_late_frame() { apply(); }
 
 void WorldBar::apply() {
-  const UIImage* image = object().get_component<UIImage>();
+  // Components stay with their object for its whole life, so the one found first is kept.
+  if (!image_) image_ = object().get_component<UIImage>();
+  const UIImage* image = image_;
   if (!image) throw ContractError("The world bar on '" + object().path() + "' has no UIImage on its object.");
   Drawable& d = object().drawable();
   d.size.x = width * image->fill();

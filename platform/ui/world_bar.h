@@ -21,6 +21,8 @@
 
 namespace ff {
 
+class UIImage;
+
 class WorldBar final : public Component {
  public:
   FF_COMPONENT(WorldBar)
@@ -33,6 +35,9 @@ class WorldBar final : public Component {
 
   // Takes the image's fill and colour into the drawable now.
   void apply();
+
+ private:
+  const UIImage* image_ = nullptr;
 };
 
 }  // namespace ff

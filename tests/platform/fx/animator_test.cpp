@@ -1,5 +1,6 @@
 #include "platform/fx/animator.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "platform/core/errors.h"
 #include "tests/support/modules_fixture.h"
@@ -15,17 +16,22 @@ class Blow final : public Component {
   std::vector<uint64_t> frames;
 };
 
-constexpr const char* kEnemy = R"({"objects": [{"name": "Enemy", "components": [
+// With "Run" held the animator is never idle; without, it has nothing to do until "Attack" or a
+// trigger is set, and the animation step skips it: both must behave the same.
+std::string enemy_scene(bool running) {
+  return std::string(R"({"objects": [{"name": "Enemy", "components": [
   {"type": "Blow"},
   {"type": "Animator",
-   "parameters": [{"name": "Attack", "kind": "Bool"}, {"name": "Hit", "kind": "Trigger"}, {"name": "Run", "kind": "Bool", "initial": true}],
+   "parameters": [{"name": "Attack", "kind": "Bool"}, {"name": "Hit", "kind": "Trigger"}, {"name": "Run", "kind": "Bool", "initial": )") +
+         (running ? "true" : "false") + R"(}],
    "events": [{"parameter": "Attack", "clip_length": 1, "time": 0.5, "component": "Blow", "routine": "Attack"}]}]}]})";
+}
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public ::testing::TestWithParam<bool> {
  protected:
   AnimatorTest() {
     t.engine.registry().add<Blow>();
-    SceneObject& o = t.load_scene(kEnemy);
+    SceneObject& o = t.load_scene(enemy_scene(GetParam()));
     animator = o.get_component<Animator>();
     blow = o.get_component<Blow>();
   }
@@ -36,7 +42,7 @@ class AnimatorTest : public ::testing::Test {
   Blow* blow = nullptr;
 };
 
-TEST_F(AnimatorTest, TheEventFiresAtItsTimeWhileTheParameterHolds) {
+TEST_P(AnimatorTest, TheEventFiresAtItsTimeWhileTheParameterHolds) {
   run(24);  // three seconds with "Attack" false
   EXPECT_TRUE(blow->frames.empty());
 
@@ -58,14 +64,14 @@ TEST_F(AnimatorTest, TheEventFiresAtItsTimeWhileTheParameterHolds) {
   EXPECT_EQ(blow->frames.back(), again + 5);
 }
 
-TEST_F(AnimatorTest, ALongFrameFiresOncePerLoopItCovers) {
+TEST_P(AnimatorTest, ALongFrameFiresOncePerLoopItCovers) {
   animator->set_bool("Attack", true);
   t.run_frames(1, 1.0f);   // [0, 1): the 0.5 moment
   t.run_frames(1, 1.0f);   // [1, 2): 1.5
   EXPECT_EQ(blow->frames.size(), 2u);
 }
 
-TEST_F(AnimatorTest, EventsSkipADisabledTargetAndStopWithTheAnimator) {
+TEST_P(AnimatorTest, EventsSkipADisabledTargetAndStopWithTheAnimator) {
   animator->set_bool("Attack", true);
   blow->set_enabled(false);
   run(8);
@@ -76,7 +82,7 @@ TEST_F(AnimatorTest, EventsSkipADisabledTargetAndStopWithTheAnimator) {
   EXPECT_TRUE(blow->frames.empty());
 }
 
-TEST_F(AnimatorTest, TriggersLastUntilTheNextAnimationStepOrConsume) {
+TEST_P(AnimatorTest, TriggersLastUntilTheNextAnimationStepOrConsume) {
   animator->set_trigger("Hit");
   EXPECT_TRUE(animator->trigger_set("Hit"));
   EXPECT_TRUE(animator->consume("Hit"));
@@ -85,11 +91,11 @@ TEST_F(AnimatorTest, TriggersLastUntilTheNextAnimationStepOrConsume) {
   run(1);
   EXPECT_FALSE(animator->trigger_set("Hit"));
   EXPECT_EQ(animator->trigger_count("Hit"), 2u);
-  EXPECT_TRUE(animator->get_bool("Run")) << "initial value";
+  EXPECT_EQ(animator->get_bool("Run"), GetParam()) << "initial value";
   EXPECT_FALSE(animator->get_bool("Attack"));
 }
 
-TEST_F(AnimatorTest, UndeclaredOrMistypedParametersAreContractErrors) {
+TEST_P(AnimatorTest, UndeclaredOrMistypedParametersAreContractErrors) {
   EXPECT_THROW(animator->set_bool("Dead", true), ContractError);
   EXPECT_THROW(animator->set_trigger("Attack"), ContractError);
   EXPECT_THROW(animator->get_bool("Hit"), ContractError);
@@ -100,6 +106,8 @@ TEST_F(AnimatorTest, UndeclaredOrMistypedParametersAreContractErrors) {
     EXPECT_NE(std::string(e.what()).find("Enemy"), std::string::npos);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RunningOrIdle, AnimatorTest, ::testing::Bool());
 
 TEST(AnimatorData, BindingsAreCheckedAtLoad) {
   test::ModulesEngine t;
@@ -122,7 +130,7 @@ TEST(AnimatorData, BindingsAreCheckedAtLoad) {
     EXPECT_NE(problems[0].message.find(c.message), std::string::npos) << problems[0].to_string();
     EXPECT_NE(problems[0].place.find("events/0"), std::string::npos) << problems[0].to_string();
   }
-  EXPECT_TRUE(t.problems_of(kEnemy).empty());
+  EXPECT_TRUE(t.problems_of(enemy_scene(true)).empty());
 }
 
 }  // namespace
