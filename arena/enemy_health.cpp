@@ -82,14 +82,21 @@ void EnemyHealth::on_frame() {
   if (!target) return;
   ff::Transform& mover = m_parent->transform();
   const float dt = engine().delta_time();
-  const ff::Vec3 position = mover.position();
+  const ff::Transform::Placement here = mover.placement();
+  const ff::Vec3 position = here.position;
   const ff::Vec3 goal = target->transform().position();
   // Turn toward the avatar at the enemy's own height. Standing exactly over the avatar gives no
   // direction: the enemy then keeps the facing it had rather than snapping to a fixed one.
   const ff::Vec3 aim = ff::Vec3{goal.x, position.y, goal.z} - position;
-  if (aim.length() > ff::kNormalizeEpsilon)
-    mover.set_rotation(ff::slerp(mover.rotation(), ff::Quat::look_rotation(aim, ff::Vec3::up()), kTurnRate * dt));
-  if (Moving) mover.set_position(ff::move_towards(position, goal, Speed * dt));
+  const bool turns = aim.length() > ff::kNormalizeEpsilon;
+  const ff::Quat facing =
+      turns ? ff::slerp(here.rotation, ff::Quat::look_rotation(aim, ff::Vec3::up()), kTurnRate * dt) : here.rotation;
+  if (turns && Moving)
+    mover.set_placement(ff::move_towards(position, goal, Speed * dt), facing);
+  else if (turns)
+    mover.set_rotation(facing);
+  else if (Moving)
+    mover.set_position(ff::move_towards(position, goal, Speed * dt));
 }
 
 void EnemyHealth::on_trigger_begin(ff::Collider& other) {

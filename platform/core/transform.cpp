@@ -35,7 +35,78 @@ const Transform* parent_transform(const SceneObject& o) {
   return p ? &p->transform() : nullptr;
 }
 
+// The parents of a transform from the nearest up, gathered once so the world values can be
+// composed top-down (rotation, inverse point) and bottom-up (point) without walking again.
+// Deeper hierarchies than this (none in the game) fall back to the walking calls.
+struct ParentChain {
+  static constexpr int kMax = 32;
+  const Transform* at[kMax];
+  int size = 0;
+  bool complete = true;
+  explicit ParentChain(const SceneObject& o) {
+    for (const Transform* p = parent_transform(o); p; p = parent_transform(p->object())) {
+      if (size == kMax) {
+        complete = false;
+        return;
+      }
+      at[size++] = p;
+    }
+  }
+  // World rotation of at[i] (as Transform::rotation computes it).
+  Quat rotation_of(int i) const {
+    Quat r = at[size - 1]->local_rotation();
+    for (int k = size - 2; k >= i; --k) {
+      const Quat local = at[k]->local_rotation();
+      if (unturned(r)) r = local;
+      else if (!unturned(local)) r = normalize(r * local);
+    }
+    return r;
+  }
+};
+
 }  // namespace
+
+Transform::Placement Transform::placement() const {
+  const ParentChain chain(*owner_);
+  if (!chain.complete) return {position(), rotation()};
+  if (chain.size == 0) return {local_position_, local_rotation_};
+  Vec3 p = local_position_;
+  for (int i = 0; i < chain.size; ++i) {
+    const Transform& t = *chain.at[i];
+    const Vec3 s = unscaled_one(t.local_scale_) ? p : scaled(p, t.local_scale_);
+    p = t.local_position_ + (unturned(t.local_rotation_) ? s : t.local_rotation_ * s);
+  }
+  const Quat above = chain.rotation_of(0);
+  Quat r = local_rotation_;
+  if (!unturned(above)) r = unturned(local_rotation_) ? above : normalize(above * local_rotation_);
+  return {p, r};
+}
+
+void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
+  require_finite(world_position, "position");
+  const Quat q = checked_rotation(world_rotation);
+  const ParentChain chain(*owner_);
+  if (!chain.complete) {
+    set_rotation(q);
+    set_position(world_position);
+    return;
+  }
+  if (chain.size == 0) {
+    assign(local_rotation_, q);
+    assign(local_position_, world_position);
+    return;
+  }
+  const Quat above = chain.rotation_of(0);
+  assign(local_rotation_, unturned(above) ? q : normalize(above.inverse() * q));
+  Vec3 p = world_position;
+  for (int i = chain.size - 1; i >= 0; --i) {
+    const Transform& t = *chain.at[i];
+    const Vec3 d = p - t.local_position_;
+    const Vec3 r = unturned(t.local_rotation_) ? d : t.local_rotation_.inverse() * d;
+    p = unscaled_one(t.local_scale_) ? r : unscaled(r, t.local_scale_);
+  }
+  assign(local_position_, p);
+}
 
 // Stamps only a real change, so writing back the value an object already has (a turn that has
 // converged, a body at rest) leaves it still for the systems that follow it.

@@ -37,6 +37,15 @@ class Transform {
   void set_rotation(Quat world);
   void set_euler(Vec3 degrees) { set_rotation(Quat::from_euler(degrees)); }
 
+  // Both world values, and both set, with one walk up the parents instead of one each: the
+  // same results, bit for bit, as the separate calls (a chasing crowd does this every frame).
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+  };
+  Placement placement() const;
+  void set_placement(Vec3 world_position, Quat world_rotation);  // as set_rotation, then set_position
+
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }

@@ -32,6 +32,40 @@ TEST(Transform, WorldValuesComposeThroughParents) {
   expect_near(child.transform().local_euler(), {0, 270, 0});
 }
 
+// The one-walk forms must give exactly what the separate calls give, at every depth: none, a
+// few levels mixing turned, scaled and plain ones, and deeper than the walk's own limit.
+TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
+  for (int depth : {0, 1, 4, 40}) {
+    SCOPED_TRACE(depth);
+    Engine e;
+    SceneObject* parent = nullptr;
+    for (int i = 0; i < depth; ++i) {
+      SceneObject& level = e.create_object("Level", parent);
+      level.transform().set_local_position({1.5f * i, 0.25f, -0.5f});
+      if (i % 3 == 0) level.transform().set_local_euler({5.0f * i, 30, 0});
+      if (i % 4 == 1) level.transform().set_local_scale({2, 0.5f, 1});
+      parent = &level;
+    }
+    SceneObject& a = e.create_object("A", parent);
+    SceneObject& b = e.create_object("B", parent);
+    for (SceneObject* o : {&a, &b}) {
+      o->transform().set_local_position({0.3f, 1, 2});
+      o->transform().set_local_euler({0, 45, 10});
+    }
+    const Transform::Placement p = a.transform().placement();
+    EXPECT_EQ(p.position, a.transform().position());
+    EXPECT_EQ(p.rotation, a.transform().rotation());
+
+    const Vec3 to{7, -1, 3};
+    const Quat facing = Quat::from_euler({0, 120, 0});
+    a.transform().set_placement(to, facing);
+    b.transform().set_rotation(facing);
+    b.transform().set_position(to);
+    EXPECT_EQ(a.transform().local_position(), b.transform().local_position());
+    EXPECT_EQ(a.transform().local_rotation(), b.transform().local_rotation());
+  }
+}
+
 TEST(Transform, EulerAnglesApplyAboutZThenXThenY) {
   Engine e;
   Transform& t = e.create_object("T").transform();
