@@ -14,7 +14,8 @@
 //
 // Cost model: a static collider costs nothing per step. A kinematic collider costs something
 // only in the steps after its pose changed (set_pose compares first, so re-sending the same pose
-// is free). Pairs are found per layer and per kind, so a crowd of colliders whose layers do not
+// is free; a new pose is only noted there, and the next step or query takes every noted pose in
+// one pass). Pairs are found per layer and per kind, so a crowd of colliders whose layers do not
 // meet (or which are all plain solids) never pairs up however tightly it bunches.
 //
 // Pitfalls:

@@ -30,6 +30,7 @@ constexpr float kGroundNormalY = 0.7f;
 MoveResult PhysicsWorld::move_character(ColliderHandle h, Vec3 displacement) {
   Impl& w = *impl_;
   ColliderRecord& r = w.get(h, "move_character");
+  w.apply_pending_poses();  // sweeps against where everything is now, from where it is now
   if (r.motion != Motion::Kinematic)
     throw ContractError("Physics: move_character needs a kinematic collider (a character body's own shape).");
   if (!is_finite(displacement)) throw ContractError("Physics: move_character was given a displacement that is not finite.");

@@ -235,6 +235,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
   r.alive = true;
   r.trigger = desc.trigger;
   r.activated = false;
+  r.pose_pending = r.rescale_pending = false;
   r.motion = desc.motion;
   r.user = desc.user;
   r.shape_desc = desc.shape;
@@ -287,6 +288,7 @@ void PhysicsWorld::destroy(ColliderHandle h) {
   if (r->motion == Motion::Static) --w.live_static;
   r->alive = false;
   r->activated = false;
+  r->pose_pending = r->rescale_pending = false;
   r->object.reset();
   r->shape.reset();
   r->user = nullptr;
@@ -308,16 +310,51 @@ bool PhysicsWorld::set_pose(ColliderHandle h, const Pose& pose) {
   check_pose(pose);
   const bool rescaled = !(pose.scale == r.pose.scale);
   r.pose = pose;
+  if (r.motion == Motion::Dynamic) {  // a teleport: the body's own state changes at once
+    w.apply_pose(r, rescaled);
+    return true;
+  }
+  r.rescale_pending = r.rescale_pending || rescaled;
+  if (!r.pose_pending) {
+    r.pose_pending = true;
+    w.pending_poses.push_back(&r);
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::apply_pose(ColliderRecord& r, bool rescaled) {
   if (rescaled) {
-    w.build_shape(r);
-    w.broadphase.reset_pair_algorithms(*r.proxy, &w.dispatcher);
+    build_shape(r);
+    broadphase.reset_pair_algorithms(*r.proxy, &dispatcher);
   }
   const btTransform t = r.collider_transform();
   r.object->setWorldTransform(t);
   if (btRigidBody* body = r.body()) body->setInterpolationWorldTransform(t);
-  w.refresh_bounds(r);
-  w.activate(r);
-  return true;
+  refresh_bounds(r);
+  activate(r);
+}
+
+void PhysicsWorld::Impl::apply_pending_poses() {
+  // Records are asked for twice as far ahead as what they point at, which needs the record.
+  constexpr size_t kRecordsAhead = 16, kObjectsAhead = 8;
+  const size_t n = pending_poses.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kRecordsAhead < n) __builtin_prefetch(pending_poses[i + kRecordsAhead]);
+    if (i + kObjectsAhead < n) {
+      const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
+      if (next.pose_pending) {
+        physics_detail::prefetch_lines(next.object.get(), 4);  // its transform and activation state
+        physics_detail::prefetch_lines(next.proxy, 3);
+      }
+    }
+    ColliderRecord& r = *pending_poses[i];
+    if (!r.pose_pending) continue;  // destroyed, or its shape was set since
+    r.pose_pending = false;
+    const bool rescaled = r.rescale_pending;
+    r.rescale_pending = false;
+    apply_pose(r, rescaled);
+  }
+  pending_poses.clear();
 }
 
 void PhysicsWorld::set_shape(ColliderHandle h, const ShapeDesc& shape) {
@@ -325,6 +362,7 @@ void PhysicsWorld::set_shape(ColliderHandle h, const ShapeDesc& shape) {
   ColliderRecord& r = w.get(h, "set_shape");
   check_shape(shape);
   r.shape_desc = shape;
+  r.pose_pending = r.rescale_pending = false;  // the pose and scale it has are taken now
   w.build_shape(r);
   w.broadphase.reset_pair_algorithms(*r.proxy, &w.dispatcher);
   r.object->setWorldTransform(r.collider_transform());
@@ -410,6 +448,7 @@ Vec3 PhysicsWorld::gravity() const { return to_ff(impl_->world->getGravity()); }
 void PhysicsWorld::step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) refuse("step needs a positive, finite time step.");
   Impl& w = *impl_;
+  w.apply_pending_poses();
   for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
   w.world->stepSimulation(dt, 0);  // one step of exactly dt
   for (ColliderRecord* r : w.dynamic_bodies)
@@ -455,6 +494,9 @@ PhysicsWorldStats PhysicsWorld::stats() const {
   return s;
 }
 
-void* PhysicsWorld::native_world() const { return impl_->world.get(); }
+void* PhysicsWorld::native_world() const {
+  impl_->apply_pending_poses();  // the caller reads the library's objects
+  return impl_->world.get();
+}
 
 }  // namespace ff

@@ -65,7 +65,20 @@ void PhysicsWorld::Impl::update_contacts() {
   // Static and kinematic colliders that moved: their trigger pairs, and then they count as
   // standing still until moved again (skipped by the next passes), all while their records are
   // at hand. A pair of two movers may be looked at twice; the second look changes nothing.
-  for (ColliderRecord* r : activated) {
+  // Read ahead: the record, then its proxy, then the partners' shapes (each needs the one before).
+  constexpr size_t kRecordsAhead = 12, kProxiesAhead = 8, kPartnersAhead = 4;
+  const size_t n = activated.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kRecordsAhead < n) __builtin_prefetch(activated[i + kRecordsAhead]);
+    if (i + kProxiesAhead < n) {
+      const ColliderRecord& ahead = *activated[i + kProxiesAhead];
+      physics_detail::prefetch_lines(ahead.proxy, 3);
+      physics_detail::prefetch_lines(ahead.object.get(), 4);  // its activation state is set back below
+    }
+    if (i + kPartnersAhead < n)
+      if (const Proxy* ahead = activated[i + kPartnersAhead]->proxy)
+        for (const physics_detail::Partner& e : ahead->partners) physics_detail::prefetch_lines(&e.other->shape, 1);
+    ColliderRecord* r = activated[i];
     if (!r->activated) continue;
     Proxy& p = proxy_of(*r);
     update_trigger_contacts(p);

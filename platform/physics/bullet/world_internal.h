@@ -24,6 +24,8 @@ struct ColliderRecord : BodyTag {
   bool alive = false;
   bool trigger = false;
   bool activated = false;  // woken for this step because its pose changed
+  bool pose_pending = false;   // handed a new pose that the library objects and bounds do not have yet
+  bool rescale_pending = false;  // ... with a new scale, so a new shape too
   Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   Motion motion = Motion::Kinematic;
   int layer_value = 0;
@@ -45,6 +47,12 @@ struct ColliderRecord : BodyTag {
   btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
   btTransform collider_transform() const;  // pose with the scaled, rotated centre offset applied
 };
+
+// Asks the cache for `lines` 64-byte lines from `p` on, ahead of their use (a hint; p may be null).
+inline void prefetch_lines(const void* p, int lines) {
+  if (!p) return;
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+}
 
 // shape_tests.cpp: exact tests against a collider's own shape.
 // Distance from a world point to the collider's surface; 0 inside.
@@ -79,6 +87,13 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
   static physics_detail::ContactShape& refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
   void activate(physics_detail::ColliderRecord& r);
+  // Hands the record's pose to its library object and bounds and wakes it for the step.
+  void apply_pose(physics_detail::ColliderRecord& r, bool rescaled);
+  // Poses of static and kinematic colliders wait in `pending_poses` until the next step or query
+  // takes them all in one pass, reading ahead of itself: a crowd's records, library objects and
+  // proxies then stream in while the previous ones are worked on, instead of one cache miss
+  // after another as each set_pose call arrives.
+  void apply_pending_poses();
   void add_to_broadphase(physics_detail::ColliderRecord& r);
   void remove_from_broadphase(physics_detail::ColliderRecord& r);
 
@@ -112,6 +127,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   std::vector<uint32_t> free_slots;
   std::vector<physics_detail::ColliderRecord*> dynamic_bodies;
   std::vector<physics_detail::ColliderRecord*> activated;
+  std::vector<physics_detail::ColliderRecord*> pending_poses;
   std::array<uint32_t, 32> layer_masks{};
   size_t live = 0, live_static = 0;
 

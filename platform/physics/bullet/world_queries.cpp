@@ -130,6 +130,7 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
   Vec3 dir = normalize(direction);
   if (dir == Vec3::zero() || !is_finite(origin) || std::isnan(max_distance) || max_distance < 0) return std::nullopt;
   Impl& w = *impl_;
+  w.apply_pending_poses();
   const float length = w.ray_length_for(origin, max_distance);
   if (w.broadphase.proxy_count() == 0) return std::nullopt;
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * length);
@@ -152,6 +153,7 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 
   if (dir == Vec3::zero() || !is_finite(origin) || !(radius > 0) || std::isnan(max_distance) || max_distance < 0)
     return std::nullopt;
   Impl& w = *impl_;
+  w.apply_pending_poses();
   if (w.broadphase.proxy_count() == 0) return std::nullopt;
 
   // A sphere that already overlaps something hits it at once, like a ray starting inside.
