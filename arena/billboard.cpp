@@ -5,6 +5,16 @@
 #include "platform/services/log.h"
 
 namespace game {
+namespace {
+
+// The turn that faces the way a camera looks, kept for the last direction seen (per engine).
+struct LastFacing {
+  bool known = false;
+  ff::Vec3 forward;
+  ff::Quat facing;
+};
+
+}  // namespace
 
 void Billboard::describe(ff::TypeBuilder<Billboard>& t) { t.field("cam", &Billboard::cam); }
 
@@ -20,7 +30,12 @@ void Billboard::on_late_frame() {
   }
   // Facing the way the camera looks is the look at (position + camera forward) without the two
   // walks up the parents that finding the position takes (a health bar sits four levels deep).
-  transform().set_rotation(ff::Quat::look_rotation(camera->transform().forward(), ff::Vec3::up()));
+  // Every billboard facing one camera turns the same way: the turn is worked out once per
+  // direction the camera looks, not once per health bar.
+  LastFacing& last = engine().class_wide<LastFacing>();
+  const ff::Vec3 forward = camera->transform().forward();
+  if (!last.known || !(last.forward == forward)) last = {true, forward, ff::Quat::look_rotation(forward, ff::Vec3::up())};
+  transform().set_rotation(last.facing);
 }
 
 // The main camera as found this frame, shared by every billboard of the engine: a wave of new
