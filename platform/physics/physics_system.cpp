@@ -33,6 +33,14 @@ uint32_t body_group(const SceneObject& o) {
   return 0;
 }
 
+// Asks the cache for an object's first line and its transform (a hint, ahead of their use).
+void prefetch_object(const SceneObject& o) {
+  __builtin_prefetch(&o);
+  const char* t = reinterpret_cast<const char*>(&o.transform());
+  __builtin_prefetch(t);
+  __builtin_prefetch(t + sizeof(Transform) - 1);
+}
+
 Pose2D pose_2d(const SceneObject& o) {
   Pose p = world_pose(o);
   return {{p.position.x, p.position.y}, p.rotation.euler().z, {p.scale.x, p.scale.y}};
@@ -206,8 +214,19 @@ void PhysicsSystem::sync(Collider& c) {
 
 void PhysicsSystem::sync_transforms() {
   flush();
+  // A crowd's colliders, objects and parents lie all over memory, and each one needs the one
+  // before it to be found: ask for them a few colliders ahead (collider, then its object, then
+  // its parent), so their cache misses overlap instead of queueing one behind another.
+  constexpr size_t kCollidersAhead = 16, kObjectsAhead = 8, kParentsAhead = 4;
   // Index loop: a layer change re-enters the collider, which may reorder the list.
-  for (size_t i = 0; i < moving_.size(); ++i) sync(*moving_[i]);
+  for (size_t i = 0; i < moving_.size(); ++i) {
+    const size_t n = moving_.size();
+    if (i + kCollidersAhead < n) __builtin_prefetch(moving_[i + kCollidersAhead]);
+    if (i + kObjectsAhead < n) prefetch_object(moving_[i + kObjectsAhead]->object());
+    if (i + kParentsAhead < n)
+      if (const SceneObject* parent = moving_[i + kParentsAhead]->object().parent()) prefetch_object(*parent);
+    sync(*moving_[i]);
+  }
 }
 
 void PhysicsSystem::pull_bodies() {
