@@ -185,10 +185,15 @@ void LayeredBroadphase::queue(Proxy& p) {
 
 // The caller knows the pair is new (find_partners looks in the partner list first).
 void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
-  if (is_trigger_pair(a, b))
+  if (is_trigger_pair(a, b)) {
     ++trigger_pairs_;
-  else
+  } else {
     pairs_.addOverlappingPair(&a, &b);
+    if (listener_) {
+      if (a.kind == ProxyKind::Dynamic && b.kind != ProxyKind::Dynamic && b.awake) listener_->moving_collider_meets_body(b);
+      if (b.kind == ProxyKind::Dynamic && a.kind != ProxyKind::Dynamic && a.awake) listener_->moving_collider_meets_body(a);
+    }
+  }
   a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
   b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
 }

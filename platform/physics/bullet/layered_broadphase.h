@@ -144,6 +144,8 @@ class LayeredBroadphase final : public btBroadphaseInterface {
    public:
     virtual ~Listener() = default;
     virtual void trigger_pair_dropping(const Proxy& a, const Proxy& b, bool touching) = 0;
+    // A static or kinematic collider that moved this step was just paired with a dynamic body.
+    virtual void moving_collider_meets_body(Proxy& collider) = 0;
   };
 
   LayeredBroadphase();

@@ -175,12 +175,29 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
     body->activate(true);
     return;
   }
-  r.object->forceActivationState(ACTIVE_TAG);
   r.proxy->awake = true;
   if (!r.activated) {
     r.activated = true;
     activated.push_back(&r);
   }
+  // The library reads a static or kinematic object's activation only for its pairs with
+  // dynamic bodies (a moved one wakes what it touches); pairs made during this step's pairing
+  // wake it from there (moving_collider_meets_body).
+  for (const physics_detail::Partner& e : r.proxy->partners)
+    if (e.other->kind == ProxyKind::Dynamic) {
+      wake_for_bodies(r);
+      break;
+    }
+}
+
+void PhysicsWorld::Impl::wake_for_bodies(ColliderRecord& r) {
+  if (r.awake_for_bodies) return;
+  r.awake_for_bodies = true;
+  r.object->forceActivationState(ACTIVE_TAG);
+}
+
+void PhysicsWorld::Impl::moving_collider_meets_body(physics_detail::Proxy& collider) {
+  wake_for_bodies(const_cast<ColliderRecord&>(static_cast<const ColliderRecord&>(*collider.tag)));
 }
 
 void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
@@ -236,6 +253,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
   r.trigger = desc.trigger;
   r.activated = false;
   r.pose_pending = r.rescale_pending = false;
+  r.awake_for_bodies = false;
   r.motion = desc.motion;
   r.user = desc.user;
   r.shape_desc = desc.shape;
@@ -265,6 +283,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
     r.object->setRestitution(desc.restitution);
     int flags = desc.motion == Motion::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
     r.object->setCollisionFlags(flags);
+    r.object->forceActivationState(ISLAND_SLEEPING);  // awake only in the steps it moves near a body
   }
   if (desc.trigger)
     r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -288,7 +307,7 @@ void PhysicsWorld::destroy(ColliderHandle h) {
   if (r->motion == Motion::Static) --w.live_static;
   r->alive = false;
   r->activated = false;
-  r->pose_pending = r->rescale_pending = false;
+  r->pose_pending = r->rescale_pending = r->awake_for_bodies = false;
   r->object.reset();
   r->shape.reset();
   r->user = nullptr;
@@ -343,7 +362,7 @@ void PhysicsWorld::Impl::apply_pending_poses() {
     if (i + kObjectsAhead < n) {
       const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
       if (next.pose_pending) {
-        physics_detail::prefetch_lines(next.object.get(), 4);  // its transform and activation state
+        physics_detail::prefetch_lines(next.object.get(), 2);  // its transform
         physics_detail::prefetch_lines(next.proxy, 3);
       }
     }

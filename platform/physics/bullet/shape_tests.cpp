@@ -173,6 +173,12 @@ void bounds_of(const ContactShape& c, btVector3& lo, btVector3& hi) {
 }
 
 bool shapes_touch(const ContactShape& a, const ContactShape& b) {
+  // Two spheres (a walker in a zone, the commonest test of all): their centres' distance, read
+  // from the first line of each record; the segment test below gives the very same number.
+  if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
+    const btScalar reach = a.radius + b.radius;
+    return (a.origin - b.origin).length2() <= reach * reach;
+  }
   const bool a_box = a.kind == ShapeKind::Box, b_box = b.kind == ShapeKind::Box;
   if (!a_box && !b_box) {
     const Round ra = round_of(a), rb = round_of(b);

@@ -70,11 +70,7 @@ void PhysicsWorld::Impl::update_contacts() {
   const size_t n = activated.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kRecordsAhead < n) __builtin_prefetch(activated[i + kRecordsAhead]);
-    if (i + kProxiesAhead < n) {
-      const ColliderRecord& ahead = *activated[i + kProxiesAhead];
-      physics_detail::prefetch_lines(ahead.proxy, 3);
-      physics_detail::prefetch_lines(ahead.object.get(), 4);  // its activation state is set back below
-    }
+    if (i + kProxiesAhead < n) physics_detail::prefetch_lines(activated[i + kProxiesAhead]->proxy, 3);
     if (i + kPartnersAhead < n)
       if (const Proxy* ahead = activated[i + kPartnersAhead]->proxy)
         for (const physics_detail::Partner& e : ahead->partners) physics_detail::prefetch_lines(&e.other->shape, 1);
@@ -83,7 +79,10 @@ void PhysicsWorld::Impl::update_contacts() {
     Proxy& p = proxy_of(*r);
     update_trigger_contacts(p);
     r->activated = false;
-    r->object->forceActivationState(ISLAND_SLEEPING);
+    if (r->awake_for_bodies) {
+      r->awake_for_bodies = false;
+      r->object->forceActivationState(ISLAND_SLEEPING);
+    }
     p.awake = false;
   }
   activated.clear();

@@ -26,6 +26,7 @@ struct ColliderRecord : BodyTag {
   bool activated = false;  // woken for this step because its pose changed
   bool pose_pending = false;   // handed a new pose that the library objects and bounds do not have yet
   bool rescale_pending = false;  // ... with a new scale, so a new shape too
+  bool awake_for_bodies = false;  // static or kinematic: its library object is active this step
   Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   Motion motion = Motion::Kinematic;
   int layer_value = 0;
@@ -87,6 +88,8 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
   static physics_detail::ContactShape& refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
   void activate(physics_detail::ColliderRecord& r);
+  void wake_for_bodies(physics_detail::ColliderRecord& r);  // put back to sleep by update_contacts
+  void moving_collider_meets_body(physics_detail::Proxy& collider) override;
   // Hands the record's pose to its library object and bounds and wakes it for the step.
   void apply_pose(physics_detail::ColliderRecord& r, bool rescaled);
   // Poses of static and kinematic colliders wait in `pending_poses` until the next step or query

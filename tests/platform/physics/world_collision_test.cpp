@@ -75,6 +75,36 @@ TEST(WorldCollisions, ABodyLandingOnTheGroundBeginsOnceAndThenRests) {
   EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f);
 }
 
+// A body at rest falls asleep; a kinematic collider moved onto it must still wake it, both when
+// it was already near (paired before the move) and when it arrives from far away (paired in the
+// very step it arrives), even though it stands still afterwards.
+TEST(WorldCollisions, AKinematicColliderMovedOntoARestingBodyWakesItAndPushesIt) {
+  for (float start_x : {1.6f, 30.0f}) {
+    SCOPED_TRACE(start_x);
+    PhysicsWorld w;
+    ColliderHandle ground = w.create(box_at({0, -0.5f, 0}, {80, 1, 80}));
+    ColliderHandle ball = w.create(sphere_at({0, 0.5f, 0}, 0.5f, Motion::Dynamic));
+    ColliderHandle pusher = w.create(box_at({start_x, 0.5f, 0}, {1, 1, 1}, Motion::Kinematic));
+    int moved = 0;
+    for (int i = 0; i < 300; ++i) {
+      w.step(kDt);
+      w.clear_events();
+      if (i >= 250) w.for_each_moved_body([&](ColliderHandle, void*, const Pose&) { ++moved; });
+    }
+    ASSERT_EQ(moved, 0) << "the ball should have fallen asleep";
+    test::move_to(w, pusher, {0.9f, 0.5f, 0});  // overlaps the ball by a tenth
+    int begins = 0;
+    for (int i = 0; i < 20; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, ball, pusher);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_LT(w.pose(ball).position.x, -0.05f);  // pushed out of the box
+    (void)ground;
+  }
+}
+
 TEST(WorldCollisions, PlainSolidsPassingEachOtherReportNothing) {
   PhysicsWorld w;
   ColliderHandle a = w.create(sphere_at({-2, 0, 0}));
