@@ -121,8 +121,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   const btScalar margin = fat_margin(p->kind);
   fat.Expand(btVector3(margin, margin, margin));
   p->leaf = trees_[p->tree].insert(fat, p);
-  p->fat_min = fat.Mins();
-  p->fat_max = fat.Maxs();
+  p->fat.set(fat.Mins(), fat.Maxs());
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
   p->all_index = static_cast<uint32_t>(all_.size());
@@ -162,13 +161,10 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   p->m_aabbMax = aabb_max;
   last_dispatcher_ = dispatcher;
   // Still inside its fat bounds (most steps of most movers): the tree is not touched.
-  if (p->fat_min.x() <= aabb_min.x() && p->fat_min.y() <= aabb_min.y() && p->fat_min.z() <= aabb_min.z() &&
-      aabb_max.x() <= p->fat_max.x() && aabb_max.y() <= p->fat_max.y() && aabb_max.z() <= p->fat_max.z())
-    return;
+  if (p->fat.contains(aabb_min, aabb_max)) return;
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
   trees_[p->tree].update(p->leaf, tight, lookahead(motion), fat_margin(p->kind));
-  p->fat_min = p->leaf->volume.Mins();
-  p->fat_max = p->leaf->volume.Maxs();
+  p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   queue(*p);
 }
 
@@ -281,8 +277,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   for (Proxy* p : queued_) {
     for (size_t i = 0; i < p->partners.size();) {
       const Proxy& q = *p->partners[i].other;
-      if (p->fat_min.x() <= q.fat_max.x() && q.fat_min.x() <= p->fat_max.x() && p->fat_min.y() <= q.fat_max.y() &&
-          q.fat_min.y() <= p->fat_max.y() && p->fat_min.z() <= q.fat_max.z() && q.fat_min.z() <= p->fat_max.z()) {
+      if (p->fat.overlaps(q.fat)) {
         ++i;
       } else {
         drop_pair(*p, i, dispatcher);  // swaps another partner into slot i

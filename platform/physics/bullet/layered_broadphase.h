@@ -59,6 +59,7 @@ struct Proxy;
 // per-pair contact test reads one small record per side, not the library's objects. What a
 // sphere needs comes first, so a sphere is read from one cache line.
 struct ContactShape {
+  // A sphere's whole record (its basis and box extents are never read).
   btVector3 origin{0, 0, 0};
   float radius = 0;        // sphere, capsule
   float half_segment = 0;  // capsule: half the distance between the cap centres
@@ -70,16 +71,18 @@ struct ContactShape {
 
 // One end of a pair in a proxy's partner list; `mirror` is where the other end sits in the
 // other proxy's list, so dropping a pair costs the same however crowded either side is (a
-// trigger zone with thousands of visitors loses one without searching for it).
-struct Partner {
+// trigger zone with thousands of visitors loses one without searching for it). Packed, so a
+// proxy's count and first four partners share one cache line.
+struct __attribute__((packed)) Partner {
   Proxy* other;
   uint32_t mirror;
   bool touching = false;  // trigger pairs: the shapes touch (kept by the world, on both ends)
 };
 
 // A proxy's partners: the first few inline (a mover is near a handful of things), the rest on
-// the heap, so the contact pass over a mover reads no separate block in the common case.
-class PartnerList {
+// the heap, so the contact pass over a mover reads no separate block in the common case. The
+// count and the inline partners come first and fill one cache line.
+class alignas(64) PartnerList {
  public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -112,9 +115,27 @@ class PartnerList {
 
  private:
   static constexpr size_t kInline = 4;
+  uint32_t size_ = 0;
   std::array<Partner, kInline> inline_{};
   std::vector<Partner> spill_;
-  size_t size_ = 0;
+};
+
+// A leaf's bounds kept in the proxy (plain floats, so they share the proxy's first line with its
+// flags and its shape's centre and radius).
+struct FatBounds {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  void set(const btVector3& mn, const btVector3& mx) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = mn[a];
+      hi[a] = mx[a];
+    }
+  }
+  bool contains(const btVector3& mn, const btVector3& mx) const {
+    return lo[0] <= mn.x() && lo[1] <= mn.y() && lo[2] <= mn.z() && mx.x() <= hi[0] && mx.y() <= hi[1] && mx.z() <= hi[2];
+  }
+  bool overlaps(const FatBounds& o) const {
+    return lo[0] <= o.hi[0] && o.lo[0] <= hi[0] && lo[1] <= o.hi[1] && o.lo[1] <= hi[1] && lo[2] <= o.hi[2] && o.lo[2] <= hi[2];
+  }
 };
 
 struct Proxy : btBroadphaseProxy {
@@ -123,19 +144,22 @@ struct Proxy : btBroadphaseProxy {
   static void* operator new[](std::size_t size, std::align_val_t align) { return ::operator new[](size, align); }
   static void operator delete[](void* p, std::align_val_t align) noexcept { ::operator delete[](p, align); }
   // Read every step by the bounds upkeep and the contact pass, so kept together and first: a
-  // still sphere's kind, awake flag, centre and radius share one cache line (the one after the
-  // library's fields).
+  // moved sphere's kind, flags, leaf bounds, centre and radius share one cache line (the one
+  // after the library's fields), its partners the next but one; a sphere never reads its
+  // shape's basis and box extents, which lie between.
   alignas(64) ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
   uint16_t tree = 0;
+  FatBounds fat;  // the leaf's bounds, without walking to the leaf
   ContactShape shape;
-  btVector3 fat_min{0, 0, 0}, fat_max{0, 0, 0};  // the leaf's bounds, without walking to the leaf
-  PartnerList partners;                          // the proxies it has a pair with
+  PartnerList partners;  // the proxies it has a pair with
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
 };
+
+static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");
 
 class LayeredBroadphase final : public btBroadphaseInterface {
  public:

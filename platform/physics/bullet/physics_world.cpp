@@ -150,8 +150,10 @@ void PhysicsWorld::Impl::apply_shape(ColliderRecord& r) {
 physics_detail::ContactShape& PhysicsWorld::Impl::refresh_contact_shape(const ColliderRecord& r) {
   physics_detail::ContactShape& c = r.proxy->shape;
   c.origin = r.object->getWorldTransform().getOrigin();
-  c.basis = r.object->getWorldTransform().getBasis();
-  c.half_extents = to_bt(r.half_extents);
+  if (r.shape_desc.kind != ShapeKind::Sphere) {  // a sphere's are never read: its next line stays alone
+    c.basis = r.object->getWorldTransform().getBasis();
+    c.half_extents = to_bt(r.half_extents);
+  }
   c.radius = r.radius;
   c.half_segment = r.half_segment;
   c.kind = r.shape_desc.kind;
