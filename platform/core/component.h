@@ -38,7 +38,7 @@ class Component {
 
   SceneObject& object() const { return *object_; }
   Transform& transform() const { return object_->transform(); }
-  Engine& engine() const { return object_->engine(); }
+  Engine& engine() const { return *engine_; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool e);
@@ -70,6 +70,7 @@ class Component {
   friend class SceneObject;
   friend struct EngineAccess;
   SceneObject* object_ = nullptr;
+  Engine* engine_ = nullptr;  // the object's, kept here so engine() does not read the object
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

@@ -118,6 +118,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> c) {
   if (c->object_) throw ContractError("A component of '" + c->object_->path() + "' cannot be added to '" + path() + "' too.");
   if (dying_) throw ContractError("Cannot add a component to '" + path() + "' while it is being destroyed.");
   c->object_ = this;
+  c->engine_ = engine_;
   components_.push_back(std::move(c));
   EngineAccess::live_changed(*engine_);
   Component& added = *components_.back();
