@@ -188,7 +188,7 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   SceneObject& o = *owned;
   objects_.emplace(o.id_.index, std::move(owned));
   if (parent) {
-    o.parent_ = parent;
+    o.link_parent(parent);
     o.active_in_hierarchy_ = parent->active_in_hierarchy_;
     parent->children_.push_back(o.id_);
   } else {

@@ -14,7 +14,7 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 SceneObject::~SceneObject() {
   components_.clear();  // components may still look at their object while they go
   for (ObjectId id : children_)
-    if (SceneObject* c = object_table::find(id); c && c->parent_ == this) c->parent_ = nullptr;
+    if (SceneObject* c = object_table::find(id); c && c->parent_ == this) c->link_parent(nullptr);
   object_table::remove(id_);
   EngineAccess::live_changed(*engine_);
 }
@@ -57,7 +57,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
 
   auto& from = parent() ? parent()->children_ : engine_->roots_;
   unlink_id(from, id_);
-  parent_ = new_parent;
+  link_parent(new_parent);
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
   refresh_activity();
   EngineAccess::live_changed(*engine_);

@@ -84,6 +84,11 @@ class SceneObject {
   friend struct EngineAccess;
   // Recomputes active_in_hierarchy_ from the own flag and the parent's, down the subtree.
   void refresh_activity();
+  // The one place the parent is set: the object's link and its transform's.
+  void link_parent(SceneObject* p) {
+    parent_ = p;
+    transform_.parent_ = p ? &p->transform_ : nullptr;
+  }
   Engine* engine_;
   ObjectId id_{};
   std::string name_, tag_;

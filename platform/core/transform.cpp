@@ -30,10 +30,6 @@ Vec3 scaled(Vec3 v, Vec3 s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
 float safe_div(float a, float b) { return b == 0 ? 0 : a / b; }
 Vec3 unscaled(Vec3 v, Vec3 s) { return {safe_div(v.x, s.x), safe_div(v.y, s.y), safe_div(v.z, s.z)}; }
 
-const Transform* parent_transform(const SceneObject& o) {
-  const SceneObject* p = o.parent();
-  return p ? &p->transform() : nullptr;
-}
 
 // The parents of a transform from the nearest up, gathered once so the world values can be
 // composed top-down (rotation, inverse point) and bottom-up (point) without walking again.
@@ -43,8 +39,8 @@ struct ParentChain {
   const Transform* at[kMax];
   int size = 0;
   bool complete = true;
-  explicit ParentChain(const SceneObject& o) {
-    for (const Transform* p = parent_transform(o); p; p = parent_transform(p->object())) {
+  explicit ParentChain(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
       if (size == kMax) {
         complete = false;
         return;
@@ -67,7 +63,7 @@ struct ParentChain {
 }  // namespace
 
 Transform::Placement Transform::placement() const {
-  const ParentChain chain(*owner_);
+  const ParentChain chain(*this);
   if (!chain.complete) return {position(), rotation()};
   if (chain.size == 0) return {local_position_, local_rotation_};
   Vec3 p = local_position_;
@@ -85,7 +81,7 @@ Transform::Placement Transform::placement() const {
 void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   require_finite(world_position, "position");
   const Quat q = checked_rotation(world_rotation);
-  const ParentChain chain(*owner_);
+  const ParentChain chain(*this);
   if (!chain.complete) {
     set_rotation(q);
     set_position(world_position);
@@ -130,18 +126,18 @@ void Transform::set_local_scale(Vec3 s) {
 }
 
 bool Transform::moved_since(uint64_t reading) const {
-  for (const Transform* t = this; t; t = parent_transform(*t->owner_))
+  for (const Transform* t = this; t; t = t->parent_)
     if (t->changed_at_ > reading) return true;
   return false;
 }
 
 Vec3 Transform::position() const {
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   return p ? p->transform_point(local_position_) : local_position_;
 }
 
 Quat Transform::rotation() const {
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   if (!p) return local_rotation_;
   const Quat above = p->rotation();
   if (unturned(above)) return local_rotation_;
@@ -149,19 +145,19 @@ Quat Transform::rotation() const {
 }
 
 Vec3 Transform::lossy_scale() const {
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   return p ? scaled(p->lossy_scale(), local_scale_) : local_scale_;
 }
 
 void Transform::set_position(Vec3 world) {
   require_finite(world, "position");
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   assign(local_position_, p ? p->inverse_transform_point(world) : world);
 }
 
 void Transform::set_rotation(Quat world) {
   Quat q = checked_rotation(world);
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   if (!p) {
     assign(local_rotation_, q);
     return;
@@ -183,12 +179,12 @@ void Transform::rotate_local(Vec3 degrees) {
 Vec3 Transform::transform_point(Vec3 local) const {
   const Vec3 s = unscaled_one(local_scale_) ? local : scaled(local, local_scale_);
   Vec3 in_parent = local_position_ + (unturned(local_rotation_) ? s : local_rotation_ * s);
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   return p ? p->transform_point(in_parent) : in_parent;
 }
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
-  const Transform* p = parent_transform(*owner_);
+  const Transform* p = parent_;
   Vec3 in_parent = p ? p->inverse_transform_point(world) : world;
   const Vec3 d = in_parent - local_position_;
   const Vec3 r = unturned(local_rotation_) ? d : local_rotation_.inverse() * d;

@@ -16,7 +16,8 @@ namespace ff {
 
 class SceneObject;
 
-class Transform {
+// One cache line: a walk up the parents reads nothing else of an object.
+class alignas(64) Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
 
@@ -60,6 +61,7 @@ class Transform {
   Vec3 inverse_transform_point(Vec3 world) const;  // world → local
 
   SceneObject& object() const { return *owner_; }
+  const Transform* parent() const { return parent_; }  // the parent object's, or null
 
   // The change clock now: a reading later than every stamp taken so far.
   static uint64_t change_clock() { return clock_; }
@@ -67,16 +69,17 @@ class Transform {
   bool moved_since(uint64_t reading) const;
 
  private:
-  friend class SceneObject;  // a re-parent moves the world pose without a local change
+  friend class SceneObject;  // sets parent_; a re-parent moves the world pose without a local change
   void stamp() { changed_at_ = ++clock_; }
   template <class T>
   void assign(T& slot, const T& value);  // sets and stamps when the value differs
   static inline uint64_t clock_ = 0;
-  SceneObject* owner_;
+  const Transform* parent_ = nullptr;  // follows the owner's parent (SceneObject keeps it)
   uint64_t changed_at_ = ++clock_;
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
+  SceneObject* owner_;
 };
 
 }  // namespace ff
