@@ -26,6 +26,7 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include "platform/physics/bullet/body_grid.h"
 #include "platform/physics/physics_types.h"
 
 namespace ff::physics_detail {
@@ -157,6 +158,7 @@ struct Proxy : btBroadphaseProxy {
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
+  GridRange grid;          // dynamic bodies: the cells its leaf bounds cover in the body grid
 };
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");
@@ -206,6 +208,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // visited kind by kind, layers in ascending order, as ray_test does.
   void ray_test_kinds(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                       uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
+  // The walk behind the sweeps of fast bodies: ray_test_kinds with the sphere's bounds about
+  // the ray, except that dynamic bodies are found through the body grid (the same candidates,
+  // met in another order) unless the sweep is long enough to cover many cells.
+  void sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                  uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
   // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
   static void set_ray(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to);
 
@@ -248,6 +255,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   size_t trigger_pairs_ = 0;
   bool masks_changed_ = false;
   std::vector<Proxy*> all_;  // every live proxy, for re-pairing after a layer change
+  BodyGrid bodies_;          // every dynamic proxy, under its leaf bounds
 
   // Proxies live side by side in fixed blocks (never moved), reused once freed, so the per-step
   // passes over a crowd walk dense memory instead of one scattered allocation per collider.

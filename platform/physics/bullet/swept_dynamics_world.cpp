@@ -83,8 +83,8 @@ SweptDynamicsWorld::Hit SweptDynamicsWorld::sweep(btRigidBody& body, const btTra
   sphere.calculateTemporalAabb(rotation_only, btVector3(0, 0, 0), angular, 1, lo, hi);
 
   SweepCandidates candidates(sphere, from, to, result);
-  broadphase_.ray_test_kinds(from.getOrigin(), to.getOrigin(), candidates,
-                             static_cast<uint32_t>(proxy.m_collisionFilterMask), kind_mask, lo, hi);
+  broadphase_.sweep_test(from.getOrigin(), to.getOrigin(), candidates, static_cast<uint32_t>(proxy.m_collisionFilterMask),
+                         kind_mask, lo, hi);
   Hit hit;
   if (result.hasHit() && result.m_closestHitFraction < 1) {
     hit.fraction = result.m_closestHitFraction;

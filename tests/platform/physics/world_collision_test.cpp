@@ -75,6 +75,39 @@ TEST(WorldCollisions, ABodyLandingOnTheGroundBeginsOnceAndThenRests) {
   EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f);
 }
 
+// Fast bodies find other dynamic bodies in their way through a grid of 4-unit cells: a target
+// on, just before or just after a cell edge (also below zero, where cells round down), and a
+// bullet whose one-step path crosses one or two edges, must still meet: the bullet moves 4
+// units a step and the target is 0.3 across, so missing it in the sweep means passing through
+// it without a word.
+TEST(WorldCollisions, AFastBodyStrikesADynamicBodyWhereverTheCellEdgesFall) {
+  struct Case {
+    Vec3 target;
+    Vec3 direction;
+  };
+  const Case cases[] = {
+      {{4.0f, 0.5f, 0.0f}, {1, 0, 0}},    {{3.99f, 0.5f, 0.0f}, {1, 0, 0}},    {{4.01f, 0.5f, 3.999f}, {1, 0, 0}},
+      {{-4.0f, -0.5f, -4.0f}, {1, 0, 0}}, {{-0.01f, 0.5f, 8.0f}, {0, 0, 1}},   {{-12.0f, 0.5f, 0.05f}, {0, 0, -1}},
+      {{0.0f, 4.0f, 0.0f}, {0, -1, 0}},   {{-7.99f, 3.99f, -8.01f}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target.x << ", " << c.target.y << ", " << c.target.z);
+    PhysicsWorld w;
+    ColliderDesc target_desc = sphere_at(c.target, 0.15f, Motion::Dynamic);
+    target_desc.use_gravity = false;
+    ColliderHandle target = w.create(target_desc);
+    const Vec3 dir = normalize(c.direction);
+    ColliderHandle bullet = w.create(bullet_at(c.target - dir * 6.1f, dir * 200.0f));
+    int begins = 0;
+    for (int i = 0; i < 6; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1) << "the bullet passed through";
+  }
+}
+
 // A body at rest falls asleep; a kinematic collider moved onto it must still wake it, both when
 // it was already near (paired before the move) and when it arrives from far away (paired in the
 // very step it arrives), even though it stands still afterwards.
