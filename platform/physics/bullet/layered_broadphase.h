@@ -208,9 +208,9 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // visited kind by kind, layers in ascending order, as ray_test does.
   void ray_test_kinds(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                       uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
-  // The walk behind the sweeps of fast bodies: ray_test_kinds with the sphere's bounds about
-  // the ray, except that dynamic bodies are found through the body grid (the same candidates,
-  // met in another order) unless the sweep is long enough to cover many cells.
+  // The walk behind the sweeps of fast bodies and short rays: ray_test_kinds with the swept
+  // shape's bounds about the ray, except that dynamic bodies are found through the body grid
+  // (the same candidates, met in another order) unless the ray covers many cells.
   void sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                   uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
   // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
