@@ -28,8 +28,9 @@ struct GridRange {
 class BodyGrid {
  public:
   static constexpr float kCellSize = 4;
-  // Boxes covering more cells than this are better walked in the tree (for_each_near says so).
-  static constexpr int64_t kMostCells = 64;
+  // Boxes covering more cells than this are better walked in the tree (for_each_near says so):
+  // a step's sweep covers a handful, a long ray dozens of mostly empty ones.
+  static constexpr int64_t kMostCells = 16;
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);
   void insert(Proxy& p, const GridRange& r);
