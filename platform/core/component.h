@@ -43,6 +43,10 @@ class Component {
   bool enabled() const { return enabled_; }
   void set_enabled(bool e);
   bool active_and_enabled() const { return enabled_ && object_->active_in_hierarchy(); }
+  // Its on_enable has run and its on_disable not since: the state the engine's walks go by.
+  // The same as active_and_enabled() except while a scene load or clone is being built, and
+  // read without touching the object.
+  bool live() const { return enable_notified_; }
 
   // Runs one of this component's routines (declared in describe) after `delay` game seconds.
   // Unknown name: ContractError at once. Dropped if the object is destroyed first.

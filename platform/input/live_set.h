@@ -25,7 +25,8 @@ class LiveSet {
     if (index_.insert(e).second) items_.push_back(e);
   }
   bool contains(const T& c) const { return index_.count(entry_of(const_cast<T&>(c))) > 0; }
-  // Calls f(T&) for every entry that is live and active and enabled, in the order added.
+  // Calls f(T&) for every entry that is live (enabled, active, on_enable delivered), in the
+  // order added.
   template <class F>
   void for_each(F&& f) {
     ++walking_;
@@ -36,7 +37,7 @@ class LiveSet {
         dirty_ = true;
         continue;
       }
-      if (c->active_and_enabled()) f(*c);
+      if (c->live()) f(*c);
     }
     if (--walking_ == 0 && dirty_) compact();
   }
