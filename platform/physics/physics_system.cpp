@@ -36,9 +36,7 @@ uint32_t body_group(const SceneObject& o) {
 // Asks the cache for an object's first line and its transform (a hint, ahead of their use).
 void prefetch_object(const SceneObject& o) {
   __builtin_prefetch(&o);
-  const char* t = reinterpret_cast<const char*>(&o.transform());
-  __builtin_prefetch(t);
-  __builtin_prefetch(t + sizeof(Transform) - 1);
+  __builtin_prefetch(&o.transform());  // one line
 }
 
 Pose2D pose_2d(const SceneObject& o) {
@@ -48,16 +46,22 @@ Pose2D pose_2d(const SceneObject& o) {
 
 }  // namespace
 
+// Walks the transforms alone (each one line). A level with no turn or no scale changes nothing
+// when applied, so it is passed over: the result is the same bit for bit, without the products
+// that most levels of a crowd (holders' parents, enemy roots) would spend on identities.
 Pose world_pose(const SceneObject& object) {
   const Transform& t = object.transform();
   Pose p{t.local_position(), t.local_rotation(), t.local_scale()};
-  for (const SceneObject* a = object.parent(); a; a = a->parent()) {
-    const Transform& at = a->transform();
-    p.position = at.local_position() + at.local_rotation() * scaled(at.local_scale(), p.position);
-    p.rotation = at.local_rotation() * p.rotation;
-    p.scale = scaled(at.local_scale(), p.scale);
+  for (const Transform* at = t.parent(); at; at = at->parent()) {
+    const Vec3 s = at->local_scale();
+    const Quat r = at->local_rotation();
+    const bool unit_scale = s == Vec3::one(), unturned = r == Quat::identity();
+    const Vec3 in_parent = unit_scale ? p.position : scaled(s, p.position);
+    p.position = at->local_position() + (unturned ? in_parent : r * in_parent);
+    if (!unturned) p.rotation = r * p.rotation;
+    if (!unit_scale) p.scale = scaled(s, p.scale);
   }
-  if (object.parent()) p.rotation = normalize(p.rotation);
+  if (t.parent()) p.rotation = normalize(p.rotation);
   return p;
 }
 
