@@ -7,7 +7,6 @@ namespace ff {
 void Component::set_enabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (object_) EngineAccess::live_changed(object_->engine());
   if (object_ && created_) EngineAccess::changed(object_->engine(), *object_);
 }
 

@@ -123,7 +123,6 @@ void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtree
 void EngineAccess::list_live(Engine& e, Component& c) {
   using Lists = Engine::Impl::LiveLists;
   Lists& live = e.impl_->live;
-  live_changed(e);
   const TypeInfo& t = c.type();
   if (t.has_fixed_step) live[Lists::kFixed].add(&c, c.walk_slots_[Lists::kFixed]);
   if (t.has_frame) live[Lists::kFrame].add(&c, c.walk_slots_[Lists::kFrame]);
@@ -132,7 +131,6 @@ void EngineAccess::list_live(Engine& e, Component& c) {
 }
 
 void EngineAccess::unlist_live(Engine& e, Component& c) {
-  live_changed(e);
   Engine::Impl::LiveLists& live = e.impl_->live;
   for (int k = 0; k < 4; ++k) live.lists[k].remove(&c, c.walk_slots_[k]);
 }
@@ -140,7 +138,6 @@ void EngineAccess::unlist_live(Engine& e, Component& c) {
 Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
   Engine::Impl::LiveLists& live = e.impl_->live;
   for (int k = 0; k < 4; ++k) live.lists[k].compact([k](Component& c) -> uint32_t& { return c.walk_slots_[k]; });
-  e.impl_->live_dirty = false;
   return live;
 }
 
@@ -159,7 +156,6 @@ void EngineAccess::discard_now(Engine& e, SceneObject& object) {
     unlink_id(p->children_, object.id_);
   else
     unlink_id(e.roots_, object.id_);
-  live_changed(e);
   for (size_t i = order.size(); i-- > 0;) e.objects_.erase(order[i]->id_.index);
 }
 
@@ -194,7 +190,6 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   } else {
     roots_.push_back(o.id_);
   }
-  EngineAccess::live_changed(*this);
   return o;
 }
 
@@ -215,7 +210,6 @@ SceneObject& Engine::template_root() {
   if (SceneObject* r = object_table::find(impl_->template_root)) return *r;
   SceneObject& r = create_object("Templates");
   std::erase(roots_, r.id_);  // outside the scene: never walked, never found by path
-  EngineAccess::live_changed(*this);
   r.active_self_ = false;     // so nothing under it is ever live
   r.refresh_activity();
   r.keep_ = true;
@@ -273,18 +267,17 @@ void Engine::step(float dt) {
   auto each_system = [this, &systems](const char* what, auto&& call) {
     for (EngineSystem* s : systems) EngineAccess::guarded(*this, nullptr, what, [&] { call(*s); });
   };
-  // A list built since the last change holds only live components; once something changed
-  // during the walk, each one is checked again before it is called.
-  // Those that become live during a walk are appended and wait for their on_start; those that
-  // stop leave a hole at once.
+  // The lists hold the live components: those that become live during a walk are appended
+  // and wait for their on_start; those that stop leave a hole at once. Live means on_enable
+  // delivered and on_disable not, which every change of activity or enabling brings up to
+  // date before it returns, so no entry needs its object read to be checked.
   using Lists = Impl::LiveLists;
-  auto each_live = [this, &impl](Lists::Kind kind, auto&& call) {
+  auto each_live = [this](Lists::Kind kind, auto&& call) {
     const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = list[i];
-      if (!c || !c->started_) continue;
-      if (impl.live_dirty && !c->active_and_enabled()) continue;
+      if (!c || !c->started_ || !c->enable_notified_) continue;
       call(*c);
     }
   };

@@ -65,7 +65,6 @@ struct Engine::Impl {
     WalkList& operator[](Kind k) { return lists[k]; }
   };
   LiveLists live;
-  bool live_dirty = false;  // something changed who is live since the current walk began
 };
 
 struct EngineAccess {
@@ -99,9 +98,6 @@ struct EngineAccess {
   static void end_sequence(Engine& e, uint64_t sequence_id);  // destroys it, or marks it if running
   // The walks' lists, their holes squeezed out when there are many; valid until the next change.
   static Engine::Impl::LiveLists& live_components(Engine& e);
-  // Anything that may change which components are live calls this: activity, enabling,
-  // on_enable/on_disable delivered, parents, objects made or freed.
-  static void live_changed(Engine& e) { e.impl_->live_dirty = true; }
   // A component's on_enable/on_disable state changed (sync_enabled, destruction).
   static void list_live(Engine& e, Component& c);
   static void unlist_live(Engine& e, Component& c);

@@ -16,7 +16,6 @@ SceneObject::~SceneObject() {
   for (ObjectId id : children_)
     if (SceneObject* c = object_table::find(id); c && c->parent_ == this) c->link_parent(nullptr);
   object_table::remove(id_);
-  EngineAccess::live_changed(*engine_);
 }
 
 void SceneObject::refresh_activity() {
@@ -32,7 +31,6 @@ void SceneObject::set_active(bool active) {
   bool before = active_in_hierarchy();
   active_self_ = active;
   refresh_activity();
-  EngineAccess::live_changed(*engine_);
   if (before != active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
 }
 
@@ -60,7 +58,6 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   link_parent(new_parent);
   (new_parent ? new_parent->children_ : engine_->roots_).push_back(id_);
   refresh_activity();
-  EngineAccess::live_changed(*engine_);
   transform_.stamp();
 
   if (keep_world) {
@@ -120,7 +117,6 @@ Component& SceneObject::add_component(std::unique_ptr<Component> c) {
   c->object_ = this;
   c->engine_ = engine_;
   components_.push_back(std::move(c));
-  EngineAccess::live_changed(*engine_);
   Component& added = *components_.back();
   if (active_in_hierarchy()) EngineAccess::changed(*engine_, *this);
   return added;
