@@ -24,9 +24,13 @@ void WorldBar::apply() {
   if (!image_) image_ = object().get_component<UIImage>();
   const UIImage* image = image_;
   if (!image) throw ContractError("The world bar on '" + object().path() + "' has no UIImage on its object.");
+  // A crowd's bars mostly show what they showed last frame: then the object is not touched.
+  const Shown now{width * image->fill(), image->get_color()};
+  if (shown_ && *shown_ == now) return;
   Drawable& d = object().drawable();
-  d.size.x = width * image->fill();
-  d.color = image->get_color();
+  d.size.x = now.width;
+  d.color = now.color;
+  shown_ = now;
 }
 
 }  // namespace ff

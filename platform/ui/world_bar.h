@@ -16,6 +16,7 @@
 //  - The width follows the fill one step late within a frame: after on_late_frame, not at the
 //    moment set_fill is called. Nothing is drawn in between, so nobody sees the difference.
 #pragma once
+#include <optional>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
 
@@ -37,7 +38,13 @@ class WorldBar final : public Component {
   void apply();
 
  private:
+  struct Shown {
+    float width;
+    Color color;
+    bool operator==(const Shown&) const = default;
+  };
   const UIImage* image_ = nullptr;
+  std::optional<Shown> shown_;  // what the drawable was last given
 };
 
 }  // namespace ff

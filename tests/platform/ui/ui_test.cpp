@@ -7,6 +7,7 @@
 #include "platform/ui/ui_module.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/world_bar.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/modules_fixture.h"
 
@@ -165,6 +166,29 @@ TEST(UIImage, FillIsClampedToZeroOne) {
   EXPECT_EQ(img.filled_rect(r), (ScreenRect{{0, 0}, {50, 40}}));
   img.fill_direction = FillDirection::TopToBottom;
   EXPECT_EQ(img.filled_rect(r), (ScreenRect{{0, 30}, {200, 40}}));
+}
+
+// A world bar's drawn width and colour follow its image from its creation on, frame after
+// frame, including back to a value it showed before.
+TEST(WorldBar, TheDrawnBarFollowsTheImagesFillAndColour) {
+  test::ModulesEngine t;
+  SceneObject& o = t.load_scene(R"({"objects": [{"name": "Bar", "draw": {"shape": "box"},
+      "components": [{"type": "UIImage", "color": [1, 0, 0, 1]}, {"type": "WorldBar", "width": 2}]}]})");
+  UIImage& image = *o.get_component<UIImage>();
+  EXPECT_FLOAT_EQ(o.drawable().size.x, 2) << "full at creation";
+  EXPECT_EQ(o.drawable().color, (Color{1, 0, 0, 1}));
+  image.set_fill(0.25f);
+  t.run_frames(1);
+  EXPECT_FLOAT_EQ(o.drawable().size.x, 0.5f);
+  image.set_color({0, 1, 0, 1});
+  t.run_frames(2);
+  EXPECT_EQ(o.drawable().color, (Color{0, 1, 0, 1}));
+  EXPECT_FLOAT_EQ(o.drawable().size.x, 0.5f);
+  image.set_fill(1);
+  image.set_color({1, 0, 0, 1});
+  t.run_frames(1);
+  EXPECT_FLOAT_EQ(o.drawable().size.x, 2);
+  EXPECT_EQ(o.drawable().color, (Color{1, 0, 0, 1}));
 }
 
 TEST(UIData, BindingsAndPlacesAreCheckedAtLoad) {
