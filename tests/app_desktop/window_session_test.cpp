@@ -85,15 +85,22 @@ void push_mouse(Uint32 type, Vec2 game_pixel, int height) {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-TEST(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
+// Each session runs on a virtual display of its own, with a store that ends with the run and
+// without the player's settings.
+class WindowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", display.name().c_str(), 1);
+    options.store = app::kInMemoryStore;
+    options.user_settings = false;
+  }
   VirtualDisplay display;
-  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
-  setenv("DISPLAY", display.name().c_str(), 1);
-
   test::TempDir dir;
   app::RunOptions options;
-  options.store = app::kInMemoryStore;
-  options.user_settings = false;
+};
+
+TEST_F(WindowSession, WindowClicksForgeAGunTheArenaOpensAndItsScreenshotShowsIt) {
   options.store_values = {"CurrentLevel=3"};
   options.seconds = 20;
   options.trace = (dir.path() / "trace.jsonl").string();
@@ -210,15 +217,7 @@ void push_key(Uint32 type, SDL_Keycode key) {
 
 // Resizing the window resizes the game's screen and the picture; the client's own keys (the
 // inspector's) stay with the client while game keys reach the game.
-TEST(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
-  VirtualDisplay display;
-  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
-  setenv("DISPLAY", display.name().c_str(), 1);
-
-  test::TempDir dir;
-  app::RunOptions options;
-  options.store = app::kInMemoryStore;
-  options.user_settings = false;
+TEST_F(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
   options.scene = "playground";
   options.seconds = 10;
   app::WindowOptions window;
@@ -263,14 +262,7 @@ TEST(WindowSession, TheScreenFollowsTheWindowAndClientKeysStayWithTheClient) {
 }
 
 // Window options that cannot be honoured fail with a message naming them, never as success.
-TEST(WindowSession, WindowOptionsThatCannotBeHonouredFailNamingThem) {
-  VirtualDisplay display;
-  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
-  setenv("DISPLAY", display.name().c_str(), 1);
-  test::TempDir dir;
-  app::RunOptions options;
-  options.store = app::kInMemoryStore;
-  options.user_settings = false;
+TEST_F(WindowSession, WindowOptionsThatCannotBeHonouredFailNamingThem) {
   options.scene = "playground";
   struct Row {
     const char* what;
