@@ -161,6 +161,18 @@ void BM_RaycastVersusLibrary(benchmark::State& state) {
   }
   constexpr float kRange = 50;
 
+  // The same rays straight through the library's own ray test, on a given world.
+  auto library_rays_ns = [&](btCollisionWorld& world) {
+    return seconds_of([&] {
+      for (const Ray& r : rays) {
+        btVector3 from(r.from.x, r.from.y, r.from.z);
+        btVector3 to = from + btVector3(r.dir.x, r.dir.y, r.dir.z) * kRange;
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        world.rayTest(from, to, cb);
+        benchmark::DoNotOptimize(cb.m_closestHitFraction);
+      }
+    }) * 1e9 / static_cast<double>(rays.size());
+  };
   std::vector<double> ours_ns, raw_ns, plain_ns;
   int hits = 0;
   for (auto _ : state) {
@@ -173,24 +185,8 @@ void BM_RaycastVersusLibrary(benchmark::State& state) {
           benchmark::DoNotOptimize(hit);
         }
       }) * 1e9 / static_cast<double>(rays.size()));
-      raw_ns.push_back(seconds_of([&] {
-        for (const Ray& r : rays) {
-          btVector3 from(r.from.x, r.from.y, r.from.z);
-          btVector3 to = from + btVector3(r.dir.x, r.dir.y, r.dir.z) * kRange;
-          btCollisionWorld::ClosestRayResultCallback cb(from, to);
-          native->rayTest(from, to, cb);
-          benchmark::DoNotOptimize(cb.m_closestHitFraction);
-        }
-      }) * 1e9 / static_cast<double>(rays.size()));
-      plain_ns.push_back(seconds_of([&] {
-        for (const Ray& r : rays) {
-          btVector3 from(r.from.x, r.from.y, r.from.z);
-          btVector3 to = from + btVector3(r.dir.x, r.dir.y, r.dir.z) * kRange;
-          btCollisionWorld::ClosestRayResultCallback cb(from, to);
-          plain.world.rayTest(from, to, cb);
-          benchmark::DoNotOptimize(cb.m_closestHitFraction);
-        }
-      }) * 1e9 / static_cast<double>(rays.size()));
+      raw_ns.push_back(library_rays_ns(*native));
+      plain_ns.push_back(library_rays_ns(plain.world));
       hits = h;
     }
   }
