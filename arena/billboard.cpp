@@ -5,16 +5,13 @@
 #include "platform/services/log.h"
 
 namespace game {
-namespace {
 
 // The turn that faces the way a camera looks, kept for the last direction seen (per engine).
-struct LastFacing {
+struct Billboard::LastFacing {
   bool known = false;
   ff::Vec3 forward;
   ff::Quat facing;
 };
-
-}  // namespace
 
 void Billboard::describe(ff::TypeBuilder<Billboard>& t) { t.field("cam", &Billboard::cam); }
 
@@ -32,7 +29,8 @@ void Billboard::on_late_frame() {
   // walks up the parents that finding the position takes (a health bar sits four levels deep).
   // Every billboard facing one camera turns the same way: the turn is worked out once per
   // direction the camera looks, not once per health bar.
-  LastFacing& last = engine().class_wide<LastFacing>();
+  if (!last_facing_) last_facing_ = &engine().class_wide<LastFacing>();
+  LastFacing& last = *last_facing_;
   const ff::Vec3 forward = camera->transform().forward();
   if (!last.known || !(last.forward == forward)) last = {true, forward, ff::Quat::look_rotation(forward, ff::Vec3::up())};
   transform().set_rotation(last.facing);

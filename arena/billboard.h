@@ -37,7 +37,10 @@ class Billboard final : public ff::Component {
  private:
   const ff::SceneObject* main_camera();  // the kept main camera's object, or null
 
+  struct LastFacing;  // shared by the engine's billboards (billboard.cpp)
+
   ff::Ref<ff::Camera> main_;  // cam unset: the main camera last found
+  LastFacing* last_facing_ = nullptr;  // the engine's, found once: it lives as long as the engine
   bool warned_no_camera_ = false;
 };
 
