@@ -272,10 +272,14 @@ void Engine::step(float dt) {
   // delivered and on_disable not, which every change of activity or enabling brings up to
   // date before it returns, so no entry needs its object read to be checked.
   using Lists = Impl::LiveLists;
+  // A crowd's components lie scattered through the heap, so each entry's first line is asked
+  // for a few entries ahead: the misses overlap instead of coming one after another.
   auto each_live = [this](Lists::Kind kind, auto&& call) {
     const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
     const size_t n = list.size();
+    constexpr size_t kAhead = 6;
     for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
       Component* c = list[i];
       if (!c || !c->started_ || !c->enable_notified_) continue;
       call(*c);
