@@ -31,6 +31,8 @@ struct Engine::Impl {
     ObjectId owner{};
     Component* target = nullptr;
     const RoutineInfo* routine = nullptr;
+    // The heap order of `scheduled`: the soonest (then the first scheduled) on top.
+    static bool later(const Scheduled& a, const Scheduled& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
   };
   struct Running {
     ObjectId owner{};
@@ -40,7 +42,7 @@ struct Engine::Impl {
   };
 
   std::vector<EngineSystem*> systems;
-  std::vector<Scheduled> scheduled;
+  std::vector<Scheduled> scheduled;  // a heap by Scheduled::later
   uint64_t schedule_order = 0;
   std::map<uint64_t, Running> sequences;  // by id, which is also start order
   uint64_t next_sequence_id = 1;

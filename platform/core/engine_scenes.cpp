@@ -69,7 +69,9 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
 }
 
 void EngineAccess::drop_orphaned_calls(Engine& e) {
-  std::erase_if(e.impl_->scheduled, [](const auto& s) { return object_table::find(s.owner) == nullptr; });
+  auto& calls = e.impl_->scheduled;
+  if (std::erase_if(calls, [](const auto& s) { return object_table::find(s.owner) == nullptr; }) > 0)
+    std::make_heap(calls.begin(), calls.end(), Engine::Impl::Scheduled::later);
 }
 
 void EngineAccess::end_of_frame(Engine& e) {
