@@ -272,7 +272,11 @@ void Engine::step(float dt) {
   ++frame_;
   delta_time_ = frame_dt;
   time_ += frame_dt;
-  auto systems = impl.systems;  // a system may add or remove systems while called
+  // A system may add or remove systems while called: the frame calls those there when it
+  // began, from a copy kept in a buffer that lives with the engine (no allocation per frame;
+  // step never runs inside itself).
+  std::vector<EngineSystem*>& systems = impl.frame_systems;
+  systems.assign(impl.systems.begin(), impl.systems.end());
   auto each_system = [this, &systems](const char* what, auto&& call) {
     for (EngineSystem* s : systems) EngineAccess::guarded(*this, nullptr, what, [&] { call(*s); });
   };

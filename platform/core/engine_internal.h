@@ -42,6 +42,7 @@ struct Engine::Impl {
   };
 
   std::vector<EngineSystem*> systems;
+  std::vector<EngineSystem*> frame_systems;  // Engine::step's copy of systems, reused frame to frame
   std::vector<Scheduled> scheduled;  // a heap by Scheduled::later
   uint64_t schedule_order = 0;
   std::map<uint64_t, Running> sequences;  // by id, which is also start order

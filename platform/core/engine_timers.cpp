@@ -159,6 +159,7 @@ void EngineAccess::resume(Engine& e, uint64_t id) {
 }
 
 void EngineAccess::resume_due_sequences(Engine& e) {
+  if (e.impl_->sequences.empty()) return;  // no list to make, most frames
   std::vector<uint64_t> ids;
   ids.reserve(e.impl_->sequences.size());
   for (const auto& [id, r] : e.impl_->sequences) ids.push_back(id);
