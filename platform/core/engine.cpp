@@ -289,19 +289,23 @@ void Engine::step(float dt) {
   // reads its component, its object's transform and those above it: one after another, each
   // found through the last. The walk asks for them ahead instead, in stages (the component
   // some entries ahead, its transform once that has come, then the parent's and the
-  // grandparent's), so the misses of many entries overlap. Asking reads only lines asked for
-  // stages earlier and never changes anything.
+  // grandparent's, and the one more place a component may name), so the misses of many
+  // entries overlap. Asking reads only lines asked for stages earlier and never changes anything.
   auto each_live = [this](Lists::Kind kind, auto&& call) {
     const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
     const size_t n = list.size();
-    constexpr size_t kComponentAhead = 16, kTransformAhead = 12, kParentAhead = 8, kGrandparentAhead = 4;
+    constexpr size_t kComponentAhead = 24, kTransformAhead = 16, kParentAhead = 10, kGrandparentAhead = 5;
     auto transform_of = [&list](size_t at) -> const Transform* {
       const Component* c = list[at];
       return c ? &c->object_->transform_ : nullptr;
     };
     for (size_t i = 0; i < n; ++i) {
       if (i + kComponentAhead < n) __builtin_prefetch(list[i + kComponentAhead]);
-      if (i + kTransformAhead < n) __builtin_prefetch(transform_of(i + kTransformAhead));
+      if (i + kTransformAhead < n)
+        if (const Component* c = list[i + kTransformAhead]) {
+          __builtin_prefetch(&c->object_->transform_);
+          if (c->walk_hint_) __builtin_prefetch(c->walk_hint_);
+        }
       if (i + kParentAhead < n)
         if (const Transform* t = transform_of(i + kParentAhead)) __builtin_prefetch(t->parent());
       if (i + kGrandparentAhead < n)
