@@ -357,8 +357,14 @@ void PhysicsWorld::Impl::apply_pose(ColliderRecord& r, bool rescaled) {
     broadphase.reset_pair_algorithms(*r.proxy, &dispatcher);
   }
   const btTransform t = r.collider_transform();
-  r.object->setWorldTransform(t);
-  if (btRigidBody* body = r.body()) body->setInterpolationWorldTransform(t);
+  if (btRigidBody* body = r.body()) {
+    body->setWorldTransform(t);
+    body->setInterpolationWorldTransform(t);
+  } else {
+    // Written in place: setWorldTransform also bumps the object's revision count, which nothing
+    // reads for a still collider's object and which lies five lines past its transform.
+    r.object->getWorldTransform() = t;
+  }
   refresh_bounds(r);
   activate(r);
 }
