@@ -192,7 +192,9 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
   }
   // The library reads a static or kinematic object's activation only for its pairs with
   // dynamic bodies (a moved one wakes what it touches); pairs made during this step's pairing
-  // wake it from there (moving_collider_meets_body).
+  // wake it from there (moving_collider_meets_body). A trigger has no pairs in the library
+  // (they live in the partner lists only), so its partners are not even looked at.
+  if (r.trigger) return;
   for (const physics_detail::Partner& e : r.proxy->partners)
     if (e.other->kind == ProxyKind::Dynamic) {
       wake_for_bodies(r);
