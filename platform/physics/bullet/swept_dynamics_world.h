@@ -46,6 +46,8 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
 
   // Whether the body is swept this step; `predicted` is where it would be after dt.
   bool wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const;
+  // Whether a body that would end the step at `predicted` moves far enough to be swept.
+  bool moves_fast(const btRigidBody& body, const btTransform& predicted) const;
   // The first blocking hit of the body's sweep sphere moved to `predicted` (rotation kept),
   // among the colliders of the kinds in `kind_mask`.
   Hit sweep(btRigidBody& body, const btTransform& predicted, uint32_t kind_mask);
