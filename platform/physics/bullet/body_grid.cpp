@@ -1,6 +1,5 @@
 #include "platform/physics/bullet/body_grid.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace ff::physics_detail {
@@ -16,6 +15,8 @@ int32_t cell_of(btScalar v) {
   if (c > kLimit) return kLimit;
   return static_cast<int32_t>(c);
 }
+
+constexpr size_t kFirstCapacity = 256;
 
 }  // namespace
 
@@ -33,33 +34,76 @@ uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
   return bits(x) << 42 | bits(y) << 21 | bits(z);
 }
 
-void BodyGrid::insert(Proxy& p, const GridRange& r) {
+void BodyGrid::rebuild(size_t capacity) {
+  std::vector<Cell> kept;
+  std::vector<uint64_t> kept_keys;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i] != kNoCell && !cells_[slots_[i]].empty()) {
+      kept.push_back(std::move(cells_[slots_[i]]));
+      kept_keys.push_back(keys_[i]);
+    }
+  keys_.assign(capacity, 0);
+  slots_.assign(capacity, kNoCell);
+  shift_ = 64 - __builtin_ctzll(capacity);
+  cells_ = std::move(kept);
+  empty_cells_ = 0;
+  const size_t mask = capacity - 1;
+  for (size_t c = 0; c < kept_keys.size(); ++c) {
+    size_t i = home_of(kept_keys[c]);
+    while (slots_[i] != kNoCell) i = (i + 1) & mask;
+    keys_[i] = kept_keys[c];
+    slots_[i] = static_cast<uint32_t>(c);
+  }
+}
+
+BodyGrid::Cell& BodyGrid::find_or_add(uint64_t k) {
+  // At most half full, so a probe ends soon.
+  if (2 * (cells_.size() + 1) > keys_.size()) {
+    const size_t live = cells_.size() - empty_cells_ + 1;
+    size_t capacity = std::max(kFirstCapacity, keys_.size());
+    while (2 * (live + live / 2) > capacity) capacity *= 2;  // room to grow after the sweep
+    rebuild(capacity);
+  }
+  const size_t mask = keys_.size() - 1;
+  size_t i = home_of(k);
+  for (; slots_[i] != kNoCell; i = (i + 1) & mask)
+    if (keys_[i] == k) return cells_[slots_[i]];
+  keys_[i] = k;
+  slots_[i] = static_cast<uint32_t>(cells_.size());
+  ++empty_cells_;  // until the caller fills it
+  return cells_.emplace_back();
+}
+
+void BodyGrid::insert(Proxy& p, uint8_t layer, const GridRange& r) {
   for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
     for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) cells_[key(x, y, z)].push_back({&p, r});
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+        Cell& cell = find_or_add(key(x, y, z));
+        if (cell.empty()) --empty_cells_;
+        cell.push_back({&p, r.lo, 1u << layer});
+      }
 }
 
 void BodyGrid::remove(Proxy& p, const GridRange& r) {
   for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
     for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
       for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-        auto it = cells_.find(key(x, y, z));
-        if (it == cells_.end()) continue;
-        std::vector<Entry>& cell = it->second;
-        for (size_t i = 0; i < cell.size(); ++i)
-          if (cell[i].proxy == &p) {
-            cell[i] = cell.back();
-            cell.pop_back();
+        auto* cell = const_cast<Cell*>(find(key(x, y, z)));
+        if (!cell) continue;
+        for (size_t i = 0; i < cell->size(); ++i)
+          if ((*cell)[i].proxy == &p) {
+            (*cell)[i] = cell->back();
+            cell->pop_back();
+            if (cell->empty()) ++empty_cells_;
             break;
           }
-        if (cell.empty()) cells_.erase(it);
       }
 }
 
-void BodyGrid::move(Proxy& p, const GridRange& from, const GridRange& to) {
+void BodyGrid::move(Proxy& p, uint8_t layer, const GridRange& from, const GridRange& to) {
   if (from == to) return;
   remove(p, from);
-  insert(p, to);
+  insert(p, layer, to);
 }
 
 }  // namespace ff::physics_detail

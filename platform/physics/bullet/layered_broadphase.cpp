@@ -125,7 +125,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (p->kind == ProxyKind::Dynamic) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    bodies_.insert(*p, p->grid);
+    bodies_.insert(*p, p->tag->layer, p->grid);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -173,7 +173,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   if (p->kind == ProxyKind::Dynamic) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
-    bodies_.move(*p, p->grid, cells);
+    bodies_.move(*p, p->tag->layer, p->grid, cells);
     p->grid = cells;
   }
   queue(*p);
@@ -362,8 +362,7 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   const btScalar slack = btScalar(0.01) + btScalar(1e-5) * far[far.maxAxis()];
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
-  const bool walked = bodies_.for_each_near(lo, hi, [&](Proxy* p) {
-    if (!(layer_mask >> p->tag->layer & 1u)) return;
+  const bool walked = bodies_.for_each_near(lo, hi, layer_mask, [&](Proxy* p) {
     // The tree walk's own test of a leaf.
     const btVector3 bounds[2] = {btVector3(p->fat.lo[0], p->fat.lo[1], p->fat.lo[2]) - aabb_max,
                                  btVector3(p->fat.hi[0], p->fat.hi[1], p->fat.hi[2]) - aabb_min};
