@@ -92,12 +92,6 @@ SweptDynamicsWorld::SweptDynamicsWorld(btCollisionDispatcher& dispatcher, Layere
                                        btConstraintSolver& solver, btCollisionConfiguration& config)
     : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config), dispatcher_(dispatcher), broadphase_(broadphase) {}
 
-bool SweptDynamicsWorld::wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const {
-  if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
-  body.predictIntegratedTransform(dt, predicted);
-  return moves_fast(body, predicted);
-}
-
 bool SweptDynamicsWorld::moves_fast(const btRigidBody& body, const btTransform& predicted) const {
   const btScalar motion2 = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
   const btScalar threshold2 = body.getCcdSquareMotionThreshold();
@@ -158,22 +152,22 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
   for (int i = 0; i < n; ++i) {
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     FirstSweep& first = first_[static_cast<size_t>(i)];
-    first.clear = false;
+    first.recorded = first.clear = false;
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
     // The library predicted every body's motion just before this pass, from the very velocity
     // and pose this pass would read, into the body's interpolation pose.
-    const btTransform& predicted = body.getInterpolationWorldTransform();
-    if (!moves_fast(body, predicted)) continue;
-    const Hit hit = sweep(body, predicted, kSolidKinds);
-    if (hit.object) {
-      add_predictive_contact(body, predicted, hit);
-      continue;
-    }
-    first.clear = true;
+    first.recorded = true;
     first.from = body.getWorldTransform();
     first.linear = body.getLinearVelocity();
     first.angular = body.getAngularVelocity();
+    first.predicted = body.getInterpolationWorldTransform();
+    if (!moves_fast(body, first.predicted)) continue;
+    const Hit hit = sweep(body, first.predicted, kSolidKinds);
+    if (hit.object)
+      add_predictive_contact(body, first.predicted, hit);
+    else
+      first.clear = true;
   }
 }
 
@@ -183,12 +177,18 @@ void SweptDynamicsWorld::integrateTransforms(btScalar dt) {
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    const FirstSweep* first = static_cast<size_t>(i) < first_.size() ? &first_[static_cast<size_t>(i)] : nullptr;
+    // Nothing in between touched the body (most bodies, most steps): the motion predicted
+    // before the solver is the one it would predict now, bit for bit.
+    const bool untouched = first && first->recorded && first->from == body.getWorldTransform() &&
+                           first->linear == body.getLinearVelocity() && first->angular == body.getAngularVelocity();
     btTransform predicted;
-    if (wants_sweep(body, dt, predicted)) {
-      const FirstSweep* first = static_cast<size_t>(i) < first_.size() ? &first_[static_cast<size_t>(i)] : nullptr;
-      const bool repeats_clear_first = first && first->clear && first->from == body.getWorldTransform() &&
-                                       first->linear == body.getLinearVelocity() &&
-                                       first->angular == body.getAngularVelocity();
+    if (untouched)
+      predicted = first->predicted;
+    else
+      body.predictIntegratedTransform(dt, predicted);
+    if (moves_fast(body, predicted)) {
+      const bool repeats_clear_first = untouched && first->clear;
       const Hit hit = sweep(body, predicted, repeats_clear_first ? kDynamicKind : kSolidKinds);
       if (hit.object) {
         // Stopped where it first touches; the contact's response comes with the next step.

@@ -36,16 +36,15 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
     btVector3 normal{0, 0, 0};
     const btCollisionObject* object = nullptr;
   };
-  // What the first sweep of a body started from and found, so the second can tell whether it
-  // would repeat it.
+  // What the first pass saw of a body (its pose, velocities and predicted motion) and what its
+  // sweep found, so the second can tell whether it would repeat them.
   struct FirstSweep {
-    btTransform from;
+    btTransform from, predicted;
     btVector3 linear{0, 0, 0}, angular{0, 0, 0};
-    bool clear = false;  // swept, and nothing was in the way
+    bool recorded = false;  // active and dynamic: the fields above are this step's
+    bool clear = false;     // swept, and nothing was in the way
   };
 
-  // Whether the body is swept this step; `predicted` is where it would be after dt.
-  bool wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const;
   // Whether a body that would end the step at `predicted` moves far enough to be swept.
   bool moves_fast(const btRigidBody& body, const btTransform& predicted) const;
   // The first blocking hit of the body's sweep sphere moved to `predicted` (rotation kept),
