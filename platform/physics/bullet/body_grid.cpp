@@ -35,43 +35,35 @@ uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
 }
 
 void BodyGrid::rebuild(size_t capacity) {
-  std::vector<Cell> kept;
-  std::vector<uint64_t> kept_keys;
-  for (size_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i] != kNoCell && !cells_[slots_[i]].empty()) {
-      kept.push_back(std::move(cells_[slots_[i]]));
-      kept_keys.push_back(keys_[i]);
-    }
-  keys_.assign(capacity, 0);
-  slots_.assign(capacity, kNoCell);
+  std::vector<Slot> old(capacity);
+  old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(capacity);
-  cells_ = std::move(kept);
-  empty_cells_ = 0;
+  cells_ = empty_cells_ = 0;
   const size_t mask = capacity - 1;
-  for (size_t c = 0; c < kept_keys.size(); ++c) {
-    size_t i = home_of(kept_keys[c]);
-    while (slots_[i] != kNoCell) i = (i + 1) & mask;
-    keys_[i] = kept_keys[c];
-    slots_[i] = static_cast<uint32_t>(c);
+  for (Slot& kept : old) {
+    if (kept.key == kFree || kept.cell.empty()) continue;
+    size_t i = home_of(kept.key);
+    while (slots_[i].key != kFree) i = (i + 1) & mask;
+    slots_[i] = std::move(kept);
+    ++cells_;
   }
 }
 
 BodyGrid::Cell& BodyGrid::find_or_add(uint64_t k) {
-  // At most half full, so a probe ends soon.
-  if (2 * (cells_.size() + 1) > keys_.size()) {
-    const size_t live = cells_.size() - empty_cells_ + 1;
-    size_t capacity = std::max(kFirstCapacity, keys_.size());
+  if (2 * (cells_ + 1) > slots_.size()) {
+    const size_t live = cells_ - empty_cells_ + 1;
+    size_t capacity = std::max(kFirstCapacity, slots_.size());
     while (2 * (live + live / 2) > capacity) capacity *= 2;  // room to grow after the sweep
     rebuild(capacity);
   }
-  const size_t mask = keys_.size() - 1;
+  const size_t mask = slots_.size() - 1;
   size_t i = home_of(k);
-  for (; slots_[i] != kNoCell; i = (i + 1) & mask)
-    if (keys_[i] == k) return cells_[slots_[i]];
-  keys_[i] = k;
-  slots_[i] = static_cast<uint32_t>(cells_.size());
+  for (; slots_[i].key != kFree; i = (i + 1) & mask)
+    if (slots_[i].key == k) return slots_[i].cell;
+  slots_[i].key = k;
+  ++cells_;
   ++empty_cells_;  // until the caller fills it
-  return cells_.emplace_back();
+  return slots_[i].cell;
 }
 
 void BodyGrid::insert(Proxy& p, uint8_t layer, const GridRange& r) {

@@ -55,7 +55,13 @@ class BodyGrid {
     uint32_t layer_bit;
   };
   using Cell = std::vector<Entry>;
-  static constexpr uint32_t kNoCell = 0xFFFFFFFFu;
+  // A slot of the table: a cell under its key, side by side, so a look-up reads one line before
+  // the cell's entries.
+  struct Slot {
+    uint64_t key = kFree;
+    Cell cell;
+  };
+  static constexpr uint64_t kFree = ~uint64_t{0};  // no key reaches it (63 bits are used)
 
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
@@ -63,20 +69,17 @@ class BodyGrid {
   Cell& find_or_add(uint64_t k);
   void rebuild(size_t capacity);  // also drops the cells that are empty
 
-  // The table: a key and the index of its cell in cells_, kNoCell where the slot is free.
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> slots_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half in use
   int shift_ = 64;
-  std::vector<Cell> cells_;
-  size_t empty_cells_ = 0;
+  size_t cells_ = 0, empty_cells_ = 0;  // slots in use, and those of them whose cell is empty
 };
 
 inline const BodyGrid::Cell* BodyGrid::find(uint64_t k) const {
-  if (cells_.empty()) return nullptr;
-  const size_t mask = keys_.size() - 1;
+  if (cells_ == 0) return nullptr;
+  const size_t mask = slots_.size() - 1;
   for (size_t i = home_of(k);; i = (i + 1) & mask) {
-    if (slots_[i] == kNoCell) return nullptr;
-    if (keys_[i] == k) return &cells_[slots_[i]];
+    if (slots_[i].key == k) return &slots_[i].cell;
+    if (slots_[i].key == kFree) return nullptr;
   }
 }
 
@@ -86,7 +89,7 @@ bool BodyGrid::for_each_near(const btVector3& lo, const btVector3& hi, uint32_t 
   int64_t cells = 1;
   for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(q.hi[a]) - q.lo[a] + 1;
   if (cells > kMostCells) return false;
-  if (cells_.size() == empty_cells_) return true;
+  if (cells_ == empty_cells_) return true;
   for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
     for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
       for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {

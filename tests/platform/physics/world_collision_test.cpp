@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include "platform/physics/physics_world.h"
 #include "tests/platform/physics/world_test_support.h"
 
@@ -105,6 +106,42 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyWhereverTheCellEdgesFall) {
       w.clear_events();
     }
     EXPECT_EQ(begins, 1) << "the bullet passed through";
+  }
+}
+
+// Fast bodies find the dynamic bodies they meet through a grid of cells that keeps the cells
+// bodies left until its table fills, then sweeps the empty ones out. Bodies spread over far more
+// cells than the table first holds, then mostly gone, must leave every survivor where the
+// sweeps find it.
+TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCells) {
+  PhysicsWorld w;
+  auto resting_at = [&](Vec3 p) {
+    ColliderDesc d = sphere_at(p, 0.15f, Motion::Dynamic);
+    d.use_gravity = false;
+    return w.create(d);
+  };
+  std::vector<ColliderHandle> crowd;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 400; ++i) crowd.push_back(resting_at({8.0f * static_cast<float>(i), 0.5f, 100.0f + 40.0f * round}));
+    w.step(kDt);
+    for (size_t i = 0; i < crowd.size(); ++i)
+      if (i % 97 != 0) w.destroy(crowd[i]);
+    std::erase_if(crowd, [&](ColliderHandle h) { return !w.valid(h); });
+    w.step(kDt);
+  }
+  ASSERT_FALSE(crowd.empty());
+  for (ColliderHandle target : crowd) {
+    const Vec3 at = w.pose(target).position;
+    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.z);
+    ColliderHandle bullet = w.create(bullet_at(at - Vec3{6.1f, 0, 0}, {200, 0, 0}));
+    int begins = 0;
+    for (int i = 0; i < 6; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1) << "the bullet passed through";
+    w.destroy(bullet);
   }
 }
 
