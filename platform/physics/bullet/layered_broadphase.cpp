@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btAabbUtil2.h>
+#include "platform/physics/bullet/tree_rebuild.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -313,7 +314,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // rebuilds than the better tree saved. Otherwise a few re-insertions a step keep it in
     // shape (each one walks the tree, so not one per mover).
     if (inserted > 0 && tree.m_leaves >= 64 && inserted * 2 >= tree.m_leaves) {
-      tree.optimizeTopDown();
+      rebuild_tree(tree);
       inserted = 0;
     } else {
       tree.optimizeIncremental(1 + moved[t] / 64);
