@@ -1,6 +1,5 @@
 #include "platform/physics/bullet/body_grid.h"
 
-#include <cmath>
 
 namespace ff::physics_detail {
 namespace {
@@ -9,11 +8,15 @@ namespace {
 // share the outermost cells, which only costs those bodies more candidates.
 constexpr int32_t kLimit = (1 << 20) - 1;
 
+// The cell's number, floor(v / kCellSize) clamped to the limits; floored by hand (truncate, then
+// step down below zero): the library call costs several times as much, and every sweep and
+// every re-inserted body asks for six of these.
 int32_t cell_of(btScalar v) {
-  const btScalar c = std::floor(v / BodyGrid::kCellSize);
+  const btScalar c = v * (1 / BodyGrid::kCellSize);  // exact: the cell size is a power of two
   if (!(c > -kLimit)) return -kLimit;  // also NaN
-  if (c > kLimit) return kLimit;
-  return static_cast<int32_t>(c);
+  if (c >= kLimit) return kLimit;
+  const auto whole = static_cast<int32_t>(c);
+  return static_cast<btScalar>(whole) > c ? whole - 1 : whole;
 }
 
 constexpr size_t kFirstCapacity = 256;
