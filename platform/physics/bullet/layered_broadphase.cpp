@@ -64,6 +64,18 @@ struct LeafToAabb final : btDbvt::ICollide {
 
 }  // namespace
 
+void PairTable::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  const auto& p = static_cast<const Proxy&>(*proxy);
+  found_.clear();
+  for (const Partner& e : p.partners)
+    if (!LayeredBroadphase::is_trigger_pair(p, *e.other))
+      if (btBroadphasePair* pair = findPair(proxy, e.other)) found_.push_back(pair);
+  // The library frees them in the table's order, which decides where each freed contact
+  // manifold's slot is filled from in the dispatcher's list, and so the solver's order: keep it.
+  std::sort(found_.begin(), found_.end());
+  for (btBroadphasePair* pair : found_) cleanOverlappingPair(*pair, dispatcher);
+}
+
 bool kinds_meet(ProxyKind a, ProxyKind b) { return kMeet[static_cast<int>(a)][static_cast<int>(b)]; }
 
 LayeredBroadphase::LayeredBroadphase() {

@@ -163,6 +163,16 @@ struct Proxy : btBroadphaseProxy {
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");
 
+// The library's pair table, except that freeing the narrowphase state of a proxy's pairs (each
+// removed body asks for it) reads the proxy's own partner list instead of every pair in the table.
+class PairTable final : public btHashedOverlappingPairCache {
+ public:
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+
+ private:
+  std::vector<btBroadphasePair*> found_;
+};
+
 class LayeredBroadphase final : public btBroadphaseInterface {
  public:
   // Told about each trigger pair just before it is dropped, while both proxies still exist.
@@ -245,7 +255,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   std::array<int, 32 * kProxyKinds> inserted_since_rebuild_{};
   std::array<uint32_t, kProxyKinds> layers_present_{};  // per kind: layers whose tree is not empty
   std::array<uint32_t, 32> layer_masks_{};
-  btHashedOverlappingPairCache pairs_;
+  PairTable pairs_;
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
   Listener* listener_ = nullptr;
