@@ -1,11 +1,13 @@
-// Dynamic bodies on a uniform grid, for the sweeps of fast bodies against one another.
+// Dynamic bodies (or moving solids) on a uniform grid, for the sweeps of fast bodies and the
+// short rays of particles.
 //
-// Every fast body is swept twice a step against the other dynamic bodies; walking their bounds
-// tree for that costs dozens of scattered node visits per sweep, and a thousand bullets flying
-// every way keep that tree loose (their leaves move every step or two). A sweep is short (one
-// step of motion), so the few cells it covers name its candidates directly. The broadphase
-// keeps each dynamic proxy here under its leaf bounds (the very bounds the tree holds), so the
-// exact leaf test that follows picks the same candidates the tree walk would.
+// Every fast body is swept twice a step against the other dynamic bodies and the crowd's
+// bodies, and every particle casts a ray among them; walking their bounds trees for that costs
+// dozens of scattered node visits per sweep, and a thousand bullets flying every way keep their
+// tree loose (their leaves move every step or two). A sweep is short (one step of motion), so
+// the few cells it covers name its candidates directly. The broadphase keeps each proxy of
+// those kinds in a grid under its leaf bounds (the very bounds the tree holds), so the exact
+// leaf test that follows picks the same candidates the tree walk would.
 //
 // Cells are found through one flat table (open addressing), and each entry carries what the
 // walk filters on (the proxy's layer, the first cell it covers), so a sweep reads the table, the

@@ -145,6 +145,40 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCe
   }
 }
 
+// Fast bodies and short rays find moving solids through a grid of cells kept under their
+// bounds. One carried far across many cells (and others made and removed beside it) must be
+// found where it is now, and nothing must be found where it was.
+TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried) {
+  PhysicsWorld w;
+  ColliderHandle mover = w.create(sphere_at({0, 0.5f, 0}, 0.5f));
+  Vec3 was{0, 0.5f, 0};
+  for (Vec3 to : {Vec3{13, 0.5f, 0}, Vec3{13, 0.5f, -27}, Vec3{-40.5f, 0.5f, 5}, Vec3{-41, 0.5f, 4.5f}}) {
+    SCOPED_TRACE(testing::Message() << "moved to " << to.x << ", " << to.z);
+    const ColliderHandle neighbour = w.create(sphere_at(to + Vec3{0, 0, 3}, 0.5f));
+    test::move_to(w, mover, to);
+    w.step(kDt);
+    w.destroy(neighbour);
+    w.step(kDt);
+    auto hit = w.raycast(to - Vec3{1.5f, 0, 0}, {1, 0, 0}, 2.0f, QueryFilter{});
+    ASSERT_TRUE(hit.has_value()) << "the short ray passed through";
+    EXPECT_EQ(hit->collider, mover);
+    EXPECT_NEAR(hit->distance, 1.0f, 1e-4f);
+    if ((was - to).length() > 2) {
+      EXPECT_FALSE(w.raycast(was - Vec3{1.5f, 0, 0}, {1, 0, 0}, 2.0f, QueryFilter{})) << "found where it was";
+    }
+    ColliderHandle bullet = w.create(bullet_at(to - Vec3{6.1f, 0, 0}, {200, 0, 0}));
+    int begins = 0;
+    for (int i = 0; i < 6; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, bullet, mover);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1) << "the bullet passed through";
+    w.destroy(bullet);
+    was = to;
+  }
+}
+
 // A body at rest falls asleep; a kinematic collider moved onto it must still wake it, both when
 // it was already near (paired before the move) and when it arrives from far away (paired in the
 // very step it arrives), even though it stands still afterwards.
