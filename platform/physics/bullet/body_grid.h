@@ -14,7 +14,7 @@
 // cells' entries and then only the proxies that can matter. A cell that empties keeps its slot
 // (bodies come back to where bodies were) until the table fills, when the empty ones are swept
 // out, so a world whose bodies wander far does not grow without end.
-// Pitfall: a proxy spans every cell its bounds touch; for_each_near hands each one over once,
+// Pitfall: a proxy spans every cell its bounds touch; for_each_in hands each one over once,
 // and in an order that depends only on the order of insert, move and remove calls.
 #pragma once
 #include <algorithm>
@@ -36,19 +36,20 @@ struct GridRange {
 class BodyGrid {
  public:
   static constexpr float kCellSize = 4;
-  // Boxes covering more cells than this are better walked in the tree (for_each_near says so):
-  // a step's sweep covers a handful, a long ray dozens of mostly empty ones.
+  // Boxes covering more cells than this are better walked in the tree (few_cells says so): a
+  // step's sweep covers a handful, a long ray dozens of mostly empty ones.
   static constexpr int64_t kMostCells = 16;
+  static bool few_cells(const GridRange& r);
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);
   void insert(Proxy& p, uint8_t layer, const GridRange& r);
   void move(Proxy& p, uint8_t layer, const GridRange& from, const GridRange& to);
   void remove(Proxy& p, const GridRange& r);
 
-  // Calls fn(proxy) once for each proxy on a layer of `layer_mask` in the cells that [lo, hi]
-  // covers. Returns false, having called nothing, when that box covers more than kMostCells cells.
+  // Calls fn(proxy) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
+  // of few_cells).
   template <class F>
-  bool for_each_near(const btVector3& lo, const btVector3& hi, uint32_t layer_mask, F&& fn) const;
+  void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const;
 
  private:
   struct Entry {
@@ -85,13 +86,15 @@ inline const BodyGrid::Cell* BodyGrid::find(uint64_t k) const {
   }
 }
 
-template <class F>
-bool BodyGrid::for_each_near(const btVector3& lo, const btVector3& hi, uint32_t layer_mask, F&& fn) const {
-  const GridRange q = range_of(lo, hi);
+inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;
-  for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(q.hi[a]) - q.lo[a] + 1;
-  if (cells > kMostCells) return false;
-  if (cells_ == empty_cells_) return true;
+  for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
+  return cells <= kMostCells;
+}
+
+template <class F>
+void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
+  if (cells_ == empty_cells_) return;
   for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
     for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
       for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {
@@ -106,7 +109,6 @@ bool BodyGrid::for_each_near(const btVector3& lo, const btVector3& hi, uint32_t 
           if (first) fn(e.proxy);
         }
       }
-  return true;
 }
 
 }  // namespace ff::physics_detail

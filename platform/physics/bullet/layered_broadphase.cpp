@@ -386,14 +386,13 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
     if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
       callback.process(p);
   };
-  // Both grids have the same cells, so either both are walked or neither.
-  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic}) {
-    if (!(grid_kinds & kind_bit(k))) continue;
-    if (!grid_of(k)->for_each_near(lo, hi, layer_mask, leaf_test)) {
-      ray_test_kinds(from, to, callback, layer_mask, grid_kinds, aabb_min, aabb_max);
-      return;
-    }
+  const GridRange cells = BodyGrid::range_of(lo, hi);
+  if (!BodyGrid::few_cells(cells)) {
+    ray_test_kinds(from, to, callback, layer_mask, grid_kinds, aabb_min, aabb_max);
+    return;
   }
+  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
+    if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
 }
 
 void LayeredBroadphase::set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
