@@ -92,6 +92,40 @@ SweptDynamicsWorld::SweptDynamicsWorld(btCollisionDispatcher& dispatcher, Layere
                                        btConstraintSolver& solver, btCollisionConfiguration& config)
     : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config), dispatcher_(dispatcher), broadphase_(broadphase) {}
 
+void SweptDynamicsWorld::note_slot(btRigidBody& body, int size_before) {
+  const int n = m_nonStaticRigidBodies.size();
+  if (n > size_before && m_nonStaticRigidBodies[n - 1] == &body) body.setUserIndex2(n - 1);
+}
+
+void SweptDynamicsWorld::addRigidBody(btRigidBody* body) {
+  const int before = m_nonStaticRigidBodies.size();
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  note_slot(*body, before);
+}
+
+void SweptDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  const int before = m_nonStaticRigidBodies.size();
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  note_slot(*body, before);
+}
+
+void SweptDynamicsWorld::removeRigidBody(btRigidBody* body) {
+  const int i = body->getUserIndex2();
+  const int last = m_nonStaticRigidBodies.size() - 1;
+  // A slot that no longer names the body (never noted, or moved by a removal not made here)
+  // leaves the search to the library.
+  if (i < 0 || i > last || m_nonStaticRigidBodies[i] != body) {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    return;
+  }
+  // The library's removal: the last body takes the freed slot.
+  m_nonStaticRigidBodies.swap(i, last);
+  m_nonStaticRigidBodies.pop_back();
+  if (i < last) m_nonStaticRigidBodies[i]->setUserIndex2(i);
+  body->setUserIndex2(-1);
+  btCollisionWorld::removeCollisionObject(body);
+}
+
 bool SweptDynamicsWorld::moves_fast(const btRigidBody& body, const btTransform& predicted) const {
   const btScalar motion2 = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
   const btScalar threshold2 = body.getCcdSquareMotionThreshold();

@@ -26,6 +26,13 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   SweptDynamicsWorld(btCollisionDispatcher& dispatcher, LayeredBroadphase& broadphase, btConstraintSolver& solver,
                      btCollisionConfiguration& config);
 
+  // The library's own, except that a removed body is found in the list of non-static bodies by
+  // the slot kept in its second user index, not by a search of the whole list (a gun's bullets
+  // come and go by the dozen every step). The list's order after a removal is the library's.
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
  protected:
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
@@ -51,6 +58,7 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   // among the colliders of the kinds in `kind_mask`.
   Hit sweep(btRigidBody& body, const btTransform& predicted, uint32_t kind_mask);
   void add_predictive_contact(btRigidBody& body, const btTransform& predicted, const Hit& hit);
+  void note_slot(btRigidBody& body, int size_before);  // after the library added the body
 
   btCollisionDispatcher& dispatcher_;
   LayeredBroadphase& broadphase_;

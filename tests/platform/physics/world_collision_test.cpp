@@ -179,6 +179,25 @@ TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried
   }
 }
 
+// Bodies made and removed in any order (a gun's bullets): every body left keeps moving, and a
+// removed one is gone from the simulation.
+TEST(WorldCollisions, BodiesLeftAfterOthersAreRemovedInAnyOrderAllKeepMoving) {
+  PhysicsWorld w;
+  std::vector<ColliderHandle> bodies;
+  auto add = [&](int i) { bodies.push_back(w.create(bullet_at({3.0f * static_cast<float>(i), 0.5f, 0}, {0, 0, 5}))); };
+  for (int i = 0; i < 40; ++i) add(i);
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = round % 3; i < bodies.size(); i += 3 + round) w.destroy(bodies[i]);
+    std::erase_if(bodies, [&](ColliderHandle h) { return !w.valid(h); });
+    for (int i = 0; i < 5; ++i) add(100 + 10 * round + i);
+    std::vector<float> z;
+    for (ColliderHandle h : bodies) z.push_back(w.pose(h).position.z);
+    w.step(kDt);
+    for (size_t i = 0; i < bodies.size(); ++i)
+      EXPECT_NEAR(w.pose(bodies[i]).position.z - z[i], 5 * kDt, 1e-4f) << "round " << round << ", body " << i;
+  }
+}
+
 // A body at rest falls asleep; a kinematic collider moved onto it must still wake it, both when
 // it was already near (paired before the move) and when it arrives from far away (paired in the
 // very step it arrives), even though it stands still afterwards.
