@@ -1,26 +1,42 @@
 // Cloning: a copy of a subtree with every component made through its type and its designer
 // fields copied; references into the original subtree are turned to the copies.
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 #include "platform/core/engine_internal.h"
 #include "platform/core/reflection.h"
 
 namespace ff {
 namespace {
 
+// Filled while the subtree is copied, then sorted once for the look-ups of the remap pass: a
+// clone of a small template (a bullet, a hit effect) costs a few small arrays, not a hash node
+// per object and per component.
 class CloneMap final : public RefRemap {
  public:
-  std::unordered_map<uint32_t, ObjectId> objects;  // original slot -> copy
-  std::unordered_map<const Component*, Component*> components;
-  std::vector<std::pair<const Component*, Component*>> order;
+  std::vector<std::pair<uint32_t, ObjectId>> objects;  // original slot -> copy
+  std::vector<std::pair<const Component*, Component*>> order;  // original -> copy, in copy order
 
+  void seal() {
+    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    components_ = order;
+    std::sort(components_.begin(), components_.end(),
+              [](const auto& a, const auto& b) { return std::less<const Component*>{}(a.first, b.first); });
+  }
   ObjectId map(ObjectId original) const override {
-    auto it = objects.find(original.index);
-    return it != objects.end() && object_table::find(original) ? it->second : original;
+    auto it = std::lower_bound(objects.begin(), objects.end(), original.index,
+                               [](const auto& e, uint32_t index) { return e.first < index; });
+    return it != objects.end() && it->first == original.index && object_table::find(original) ? it->second : original;
   }
   Component* map(Component* original) const override {
-    auto it = components.find(original);
-    return it == components.end() ? original : it->second;
+    auto it = std::lower_bound(components_.begin(), components_.end(), original,
+                               [](const auto& e, const Component* c) { return std::less<const Component*>{}(e.first, c); });
+    return it != components_.end() && it->first == original ? it->second : original;
   }
+
+ private:
+  std::vector<std::pair<const Component*, Component*>> components_;  // `order`, sorted by original
 };
 
 SceneObject& copy_object(Engine& e, const SceneObject& original, SceneObject* parent, CloneMap& map) {
@@ -32,7 +48,7 @@ SceneObject& copy_object(Engine& e, const SceneObject& original, SceneObject* pa
   copy.transform().set_local_rotation(original.transform().local_rotation());
   copy.transform().set_local_scale(original.transform().local_scale());
   copy.drawable() = original.drawable();
-  map.objects.emplace(original.id().index, copy.id());
+  map.objects.emplace_back(original.id().index, copy.id());
   for (const auto& c : original.components()) {
     const TypeInfo& type = c->type();
     std::unique_ptr<Component> fresh = type.create();
@@ -40,7 +56,6 @@ SceneObject& copy_object(Engine& e, const SceneObject& original, SceneObject* pa
     for (const FieldInfo& f : type.fields)
       if (!f.state) f.copy(static_cast<const Component*>(c.get()), static_cast<Component*>(fresh.get()));
     Component& added = copy.add_component(std::move(fresh));
-    map.components.emplace(c.get(), &added);
     map.order.emplace_back(c.get(), &added);
   }
   for (size_t i = 0; i < original.child_count(); ++i) copy_object(e, original.child(i), &copy, map);
@@ -53,6 +68,7 @@ SceneObject& EngineAccess::copy_subtree(Engine& e, const SceneObject& original, 
   LifecycleHold hold(e);
   CloneMap map;
   SceneObject& copy = copy_object(e, original, parent, map);
+  map.seal();
   for (auto [from, to] : map.order)
     for (const FieldInfo& f : to->type().fields)
       if (!f.state && f.remap) f.remap(static_cast<Component*>(to), map);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btAabbUtil2.h>
+#include "platform/physics/bullet/tree_rebuild.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -62,6 +63,18 @@ struct LeafToAabb final : btDbvt::ICollide {
 };
 
 }  // namespace
+
+void PairTable::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  const auto& p = static_cast<const Proxy&>(*proxy);
+  found_.clear();
+  for (const Partner& e : p.partners)
+    if (!LayeredBroadphase::is_trigger_pair(p, *e.other))
+      if (btBroadphasePair* pair = findPair(proxy, e.other)) found_.push_back(pair);
+  // The library frees them in the table's order, which decides where each freed contact
+  // manifold's slot is filled from in the dispatcher's list, and so the solver's order: keep it.
+  std::sort(found_.begin(), found_.end());
+  for (btBroadphasePair* pair : found_) cleanOverlappingPair(*pair, dispatcher);
+}
 
 bool kinds_meet(ProxyKind a, ProxyKind b) { return kMeet[static_cast<int>(a)][static_cast<int>(b)]; }
 
@@ -123,9 +136,9 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   fat.Expand(btVector3(margin, margin, margin));
   p->leaf = trees_[p->tree].insert(fat, p);
   p->fat.set(fat.Mins(), fat.Maxs());
-  if (p->kind == ProxyKind::Dynamic) {
+  if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    bodies_.insert(*p, p->grid);
+    grid->insert(*p, p->tag->layer, p->grid);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -140,7 +153,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   auto* p = static_cast<Proxy*>(proxy);
   while (!p->partners.empty()) drop_pair(*p, p->partners.size() - 1, dispatcher);
-  if (p->kind == ProxyKind::Dynamic) bodies_.remove(*p, p->grid);
+  if (BodyGrid* grid = grid_of(p->kind)) grid->remove(*p, p->grid);
   btDbvt& tree = trees_[p->tree];
   tree.remove(p->leaf);
   if (tree.empty()) layers_present_[static_cast<int>(p->tag->kind)] &= ~(1u << p->tag->layer);
@@ -171,9 +184,9 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
   trees_[p->tree].update(p->leaf, tight, lookahead(motion), fat_margin(p->kind));
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
-  if (p->kind == ProxyKind::Dynamic) {
+  if (BodyGrid* grid = grid_of(p->kind)) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
-    bodies_.move(*p, p->grid, cells);
+    grid->move(*p, p->tag->layer, p->grid, cells);
     p->grid = cells;
   }
   queue(*p);
@@ -313,7 +326,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // rebuilds than the better tree saved. Otherwise a few re-insertions a step keep it in
     // shape (each one walks the tree, so not one per mover).
     if (inserted > 0 && tree.m_leaves >= 64 && inserted * 2 >= tree.m_leaves) {
-      tree.optimizeTopDown();
+      rebuild_tree(tree);
       inserted = 0;
     } else {
       tree.optimizeIncremental(1 + moved[t] / 64);
@@ -349,9 +362,12 @@ void LayeredBroadphase::ray_test_kinds(const btVector3& from, const btVector3& t
 void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                                    uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min,
                                    const btVector3& aabb_max) {
-  constexpr uint32_t kDynamic = kind_bit(ProxyKind::Dynamic);
-  ray_test_kinds(from, to, callback, layer_mask, kind_mask & ~kDynamic, aabb_min, aabb_max);
-  if (!(kind_mask & kDynamic) || !(layer_mask & layers_present_[static_cast<int>(ProxyKind::Dynamic)])) return;
+  constexpr uint32_t kGridKinds = kind_bit(ProxyKind::MovingSolid) | kind_bit(ProxyKind::Dynamic);
+  ray_test_kinds(from, to, callback, layer_mask, kind_mask & ~kGridKinds, aabb_min, aabb_max);
+  uint32_t grid_kinds = 0;
+  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
+    if ((kind_mask & kind_bit(k)) && (layer_mask & layers_present_[static_cast<int>(k)])) grid_kinds |= kind_bit(k);
+  if (!grid_kinds) return;
   // Every leaf the ray test below accepts lies in the box the swept bounds cover (a hair wider
   // for rounding), so the cells of that box hold all of them.
   btVector3 lo = from, hi = from;
@@ -362,16 +378,21 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   const btScalar slack = btScalar(0.01) + btScalar(1e-5) * far[far.maxAxis()];
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
-  const bool walked = bodies_.for_each_near(lo, hi, [&](Proxy* p) {
-    if (!(layer_mask >> p->tag->layer & 1u)) return;
+  auto leaf_test = [&](Proxy* p) {
     // The tree walk's own test of a leaf.
     const btVector3 bounds[2] = {btVector3(p->fat.lo[0], p->fat.lo[1], p->fat.lo[2]) - aabb_max,
                                  btVector3(p->fat.hi[0], p->fat.hi[1], p->fat.hi[2]) - aabb_min};
     btScalar tmin = 1;
     if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
       callback.process(p);
-  });
-  if (!walked) ray_test_kinds(from, to, callback, layer_mask, kDynamic, aabb_min, aabb_max);
+  };
+  const GridRange cells = BodyGrid::range_of(lo, hi);
+  if (!BodyGrid::few_cells(cells)) {
+    ray_test_kinds(from, to, callback, layer_mask, grid_kinds, aabb_min, aabb_max);
+    return;
+  }
+  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
+    if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
 }
 
 void LayeredBroadphase::set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {

@@ -158,10 +158,20 @@ struct Proxy : btBroadphaseProxy {
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
-  GridRange grid;          // dynamic bodies: the cells its leaf bounds cover in the body grid
+  GridRange grid;          // dynamic bodies and moving solids: the cells its leaf bounds cover in its grid
 };
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");
+
+// The library's pair table, except that freeing the narrowphase state of a proxy's pairs (each
+// removed body asks for it) reads the proxy's own partner list instead of every pair in the table.
+class PairTable final : public btHashedOverlappingPairCache {
+ public:
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+
+ private:
+  std::vector<btBroadphasePair*> found_;
+};
 
 class LayeredBroadphase final : public btBroadphaseInterface {
  public:
@@ -209,8 +219,8 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void ray_test_kinds(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                       uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
   // The walk behind the sweeps of fast bodies and short rays: ray_test_kinds with the swept
-  // shape's bounds about the ray, except that dynamic bodies are found through the body grid
-  // (the same candidates, met in another order) unless the ray covers many cells.
+  // shape's bounds about the ray, except that moving solids and dynamic bodies are found through
+  // their grids (the same candidates, met in another order) unless the ray covers many cells.
   void sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                   uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
   // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
@@ -245,7 +255,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   std::array<int, 32 * kProxyKinds> inserted_since_rebuild_{};
   std::array<uint32_t, kProxyKinds> layers_present_{};  // per kind: layers whose tree is not empty
   std::array<uint32_t, 32> layer_masks_{};
-  btHashedOverlappingPairCache pairs_;
+  PairTable pairs_;
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
   Listener* listener_ = nullptr;
@@ -255,7 +265,12 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   size_t trigger_pairs_ = 0;
   bool masks_changed_ = false;
   std::vector<Proxy*> all_;  // every live proxy, for re-pairing after a layer change
-  BodyGrid bodies_;          // every dynamic proxy, under its leaf bounds
+  // Every moving solid (a crowd's bodies, which every sweep and particle ray passes among) and
+  // every dynamic proxy, under its leaf bounds.
+  BodyGrid movers_, bodies_;
+  BodyGrid* grid_of(ProxyKind k) {
+    return k == ProxyKind::Dynamic ? &bodies_ : k == ProxyKind::MovingSolid ? &movers_ : nullptr;
+  }
 
   // Proxies live side by side in fixed blocks (never moved), reused once freed, so the per-step
   // passes over a crowd walk dense memory instead of one scattered allocation per collider.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include "platform/physics/bullet/bullet_convert.h"
+#include "platform/physics/bullet/segment_distance.h"
 #include "platform/physics/bullet/world_internal.h"
 
 namespace ff::physics_detail {
@@ -101,34 +102,6 @@ Round round_of(const ContactShape& c) {
   return {c.origin - half, c.origin + half, c.radius};
 }
 
-// Squared distance between the segments p1-q1 and p2-q2 (either may be a single point).
-btScalar segment_distance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
-  const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-  const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
-  btScalar s = 0, t = 0;
-  if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
-  if (a <= SIMD_EPSILON) {
-    t = std::clamp(f / e, btScalar(0), btScalar(1));
-  } else {
-    const btScalar c = d1.dot(r);
-    if (e <= SIMD_EPSILON) {
-      s = std::clamp(-c / a, btScalar(0), btScalar(1));
-    } else {
-      const btScalar b = d1.dot(d2), denom = a * e - b * b;
-      s = denom > SIMD_EPSILON ? std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1)) : 0;
-      t = (b * s + f) / e;
-      if (t < 0) {
-        t = 0;
-        s = std::clamp(-c / a, btScalar(0), btScalar(1));
-      } else if (t > 1) {
-        t = 1;
-        s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
-      }
-    }
-  }
-  return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
-}
-
 btScalar box_distance(const ContactShape& box, const btVector3& point) {
   const btVector3 q = (point - box.origin) * box.basis;  // into the box's frame
   const btVector3 outside(std::max(std::abs(q.x()) - box.half_extents.x(), btScalar(0)),
@@ -159,6 +132,33 @@ bool cores_touch(const ContactShape& a, const ContactShape& b) {
 }
 
 }  // namespace
+
+btScalar segment_distance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+  const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+  btScalar s = 0, t = 0;
+  if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
+  if (a <= SIMD_EPSILON) {
+    t = std::clamp(f / e, btScalar(0), btScalar(1));
+  } else {
+    const btScalar c = d1.dot(r);
+    if (e <= SIMD_EPSILON) {
+      s = std::clamp(-c / a, btScalar(0), btScalar(1));
+    } else {
+      const btScalar b = d1.dot(d2), denom = a * e - b * b;
+      s = denom > SIMD_EPSILON ? std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1)) : 0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, btScalar(0), btScalar(1));
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+      }
+    }
+  }
+  return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
+}
 
 void bounds_of(const ContactShape& c, btVector3& lo, btVector3& hi) {
   btVector3 extent;

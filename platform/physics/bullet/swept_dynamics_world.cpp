@@ -1,7 +1,7 @@
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <LinearMath/btTransformUtil.h>
+#include "platform/physics/bullet/segment_distance.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -28,27 +28,63 @@ struct BlockingResult final : btCollisionWorld::ClosestConvexResultCallback {
   btScalar allowed_penetration = 0;
 };
 
+// How much nearer than its true distance the library's iterative sweep may see a shape: it
+// stops when its distance estimate falls under a thousandth of a unit, and the estimate itself
+// is a little off. Far more than both, and still a hair next to any shape.
+constexpr btScalar kSweepReachSlack = 0.01f;
+
+// Whether the sphere of `radius` moved from `from` to `to` comes within reach of the shape: the
+// cheap test that keeps most candidates (leaves with fat bounds near the path) away from the
+// library's iterative sweep, which can only find a hit on a shape the sphere comes that near.
+// Spheres and capsules are measured exactly; any other shape by a sphere around it.
+bool sweep_may_reach(const btVector3& from, const btVector3& to, btScalar radius, const btCollisionObject& object) {
+  const btCollisionShape& shape = *object.getCollisionShape();
+  const btTransform& at = object.getWorldTransform();
+  btVector3 p = at.getOrigin(), q = p;
+  btScalar reach = radius + kSweepReachSlack;
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: reach += static_cast<const btSphereShape&>(shape).getRadius(); break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const btVector3 half = at.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
+      p -= half;
+      q += half;
+      reach += capsule.getRadius();
+      break;
+    }
+    case BOX_SHAPE_PROXYTYPE:
+      reach += static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length();
+      break;
+    default: return true;
+  }
+  return segment_distance2(from, to, p, q) <= reach * reach;
+}
+
 // Hands each candidate from the broadphase walk to an exact sweep against its shape.
 struct SweepCandidates final : btBroadphaseRayCallback {
-  SweepCandidates(const btConvexShape& s, const btTransform& f, const btTransform& t, BlockingResult& r)
-      : shape(s), from(f), to(t), result(r) {
+  SweepCandidates(const btConvexShape& s, btScalar r, const btTransform& f, const btTransform& t, BlockingResult& res)
+      : shape(s), radius(r), from(f), to(t), result(res) {
     LayeredBroadphase::set_ray(*this, from.getOrigin(), to.getOrigin());
   }
   bool process(const btBroadphaseProxy* proxy) override {
     if (result.m_closestHitFraction == btScalar(0)) return false;  // nothing can come sooner
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (result.needsCollision(object->getBroadphaseHandle()))
+    if (result.needsCollision(object->getBroadphaseHandle()) &&
+        sweep_may_reach(from.getOrigin(), to.getOrigin(), radius, *object))
       btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
                                           object->getWorldTransform(), result, 0);
     return true;
   }
   const btConvexShape& shape;
+  btScalar radius;
   const btTransform& from;
   const btTransform& to;
   BlockingResult& result;
 };
 
 constexpr uint32_t kDynamicKind = kind_bit(ProxyKind::Dynamic);
+// The sweep sphere's bounds, as a multiple of its radius (see sweep()).
+constexpr btScalar kSweepBoundsGrowth = 1.05f;
 
 }  // namespace
 
@@ -56,9 +92,41 @@ SweptDynamicsWorld::SweptDynamicsWorld(btCollisionDispatcher& dispatcher, Layere
                                        btConstraintSolver& solver, btCollisionConfiguration& config)
     : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config), dispatcher_(dispatcher), broadphase_(broadphase) {}
 
-bool SweptDynamicsWorld::wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const {
-  if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
-  body.predictIntegratedTransform(dt, predicted);
+void SweptDynamicsWorld::note_slot(btRigidBody& body, int size_before) {
+  const int n = m_nonStaticRigidBodies.size();
+  if (n > size_before && m_nonStaticRigidBodies[n - 1] == &body) body.setUserIndex2(n - 1);
+}
+
+void SweptDynamicsWorld::addRigidBody(btRigidBody* body) {
+  const int before = m_nonStaticRigidBodies.size();
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  note_slot(*body, before);
+}
+
+void SweptDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  const int before = m_nonStaticRigidBodies.size();
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  note_slot(*body, before);
+}
+
+void SweptDynamicsWorld::removeRigidBody(btRigidBody* body) {
+  const int i = body->getUserIndex2();
+  const int last = m_nonStaticRigidBodies.size() - 1;
+  // A slot that no longer names the body (never noted, or moved by a removal not made here)
+  // leaves the search to the library.
+  if (i < 0 || i > last || m_nonStaticRigidBodies[i] != body) {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    return;
+  }
+  // The library's removal: the last body takes the freed slot.
+  m_nonStaticRigidBodies.swap(i, last);
+  m_nonStaticRigidBodies.pop_back();
+  if (i < last) m_nonStaticRigidBodies[i]->setUserIndex2(i);
+  body->setUserIndex2(-1);
+  btCollisionWorld::removeCollisionObject(body);
+}
+
+bool SweptDynamicsWorld::moves_fast(const btRigidBody& body, const btTransform& predicted) const {
   const btScalar motion2 = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
   const btScalar threshold2 = body.getCcdSquareMotionThreshold();
   return getDispatchInfo().m_useContinuous && threshold2 != 0 && threshold2 < motion2 &&
@@ -75,14 +143,16 @@ SweptDynamicsWorld::Hit SweptDynamicsWorld::sweep(btRigidBody& body, const btTra
   result.m_collisionFilterGroup = proxy.m_collisionFilterGroup;
   result.m_collisionFilterMask = proxy.m_collisionFilterMask;
 
-  btSphereShape sphere(body.getCcdSweptSphereRadius());
-  // The sphere's bounds about the ray, as the library's own sweep takes them.
-  btVector3 linear, angular, lo, hi;
-  btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
-  btTransform rotation_only(from.getRotation());
-  sphere.calculateTemporalAabb(rotation_only, btVector3(0, 0, 0), angular, 1, lo, hi);
+  const btScalar radius = body.getCcdSweptSphereRadius();
+  btSphereShape sphere(radius);
+  // The sphere's bounds about the ray. The library's own sweep grows them by the rotation it
+  // reads between the two poses, which share their basis here, so all it finds is rounding
+  // (well under a hundredth of a radian); a little more than that costs nothing, since only a
+  // leaf that the exact sweep can hit matters, and such a leaf is far inside these bounds.
+  const btScalar extent = radius * kSweepBoundsGrowth;
+  const btVector3 hi(extent, extent, extent), lo = -hi;
 
-  SweepCandidates candidates(sphere, from, to, result);
+  SweepCandidates candidates(sphere, radius, from, to, result);
   broadphase_.sweep_test(from.getOrigin(), to.getOrigin(), candidates, static_cast<uint32_t>(proxy.m_collisionFilterMask),
                          kind_mask, lo, hi);
   Hit hit;
@@ -109,26 +179,29 @@ void SweptDynamicsWorld::add_predictive_contact(btRigidBody& body, const btTrans
   added.m_positionWorldOnB = point_on_b;
 }
 
-void SweptDynamicsWorld::createPredictiveContacts(btScalar dt) {
+void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
   releasePredictiveContacts();
   const int n = m_nonStaticRigidBodies.size();
   first_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     FirstSweep& first = first_[static_cast<size_t>(i)];
-    first.clear = false;
+    first.recorded = first.clear = false;
     body.setHitFraction(1);
-    btTransform predicted;
-    if (!wants_sweep(body, dt, predicted)) continue;
-    const Hit hit = sweep(body, predicted, kSolidKinds);
-    if (hit.object) {
-      add_predictive_contact(body, predicted, hit);
-      continue;
-    }
-    first.clear = true;
+    if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    // The library predicted every body's motion just before this pass, from the very velocity
+    // and pose this pass would read, into the body's interpolation pose.
+    first.recorded = true;
     first.from = body.getWorldTransform();
     first.linear = body.getLinearVelocity();
     first.angular = body.getAngularVelocity();
+    first.predicted = body.getInterpolationWorldTransform();
+    if (!moves_fast(body, first.predicted)) continue;
+    const Hit hit = sweep(body, first.predicted, kSolidKinds);
+    if (hit.object)
+      add_predictive_contact(body, first.predicted, hit);
+    else
+      first.clear = true;
   }
 }
 
@@ -138,12 +211,18 @@ void SweptDynamicsWorld::integrateTransforms(btScalar dt) {
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    const FirstSweep* first = static_cast<size_t>(i) < first_.size() ? &first_[static_cast<size_t>(i)] : nullptr;
+    // Nothing in between touched the body (most bodies, most steps): the motion predicted
+    // before the solver is the one it would predict now, bit for bit.
+    const bool untouched = first && first->recorded && first->from == body.getWorldTransform() &&
+                           first->linear == body.getLinearVelocity() && first->angular == body.getAngularVelocity();
     btTransform predicted;
-    if (wants_sweep(body, dt, predicted)) {
-      const FirstSweep* first = static_cast<size_t>(i) < first_.size() ? &first_[static_cast<size_t>(i)] : nullptr;
-      const bool repeats_clear_first = first && first->clear && first->from == body.getWorldTransform() &&
-                                       first->linear == body.getLinearVelocity() &&
-                                       first->angular == body.getAngularVelocity();
+    if (untouched)
+      predicted = first->predicted;
+    else
+      body.predictIntegratedTransform(dt, predicted);
+    if (moves_fast(body, predicted)) {
+      const bool repeats_clear_first = untouched && first->clear;
       const Hit hit = sweep(body, predicted, repeats_clear_first ? kDynamicKind : kSolidKinds);
       if (hit.object) {
         // Stopped where it first touches; the contact's response comes with the next step.

@@ -26,6 +26,13 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   SweptDynamicsWorld(btCollisionDispatcher& dispatcher, LayeredBroadphase& broadphase, btConstraintSolver& solver,
                      btCollisionConfiguration& config);
 
+  // The library's own, except that a removed body is found in the list of non-static bodies by
+  // the slot kept in its second user index, not by a search of the whole list (a gun's bullets
+  // come and go by the dozen every step). The list's order after a removal is the library's.
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
  protected:
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
@@ -36,20 +43,22 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
     btVector3 normal{0, 0, 0};
     const btCollisionObject* object = nullptr;
   };
-  // What the first sweep of a body started from and found, so the second can tell whether it
-  // would repeat it.
+  // What the first pass saw of a body (its pose, velocities and predicted motion) and what its
+  // sweep found, so the second can tell whether it would repeat them.
   struct FirstSweep {
-    btTransform from;
+    btTransform from, predicted;
     btVector3 linear{0, 0, 0}, angular{0, 0, 0};
-    bool clear = false;  // swept, and nothing was in the way
+    bool recorded = false;  // active and dynamic: the fields above are this step's
+    bool clear = false;     // swept, and nothing was in the way
   };
 
-  // Whether the body is swept this step; `predicted` is where it would be after dt.
-  bool wants_sweep(btRigidBody& body, btScalar dt, btTransform& predicted) const;
+  // Whether a body that would end the step at `predicted` moves far enough to be swept.
+  bool moves_fast(const btRigidBody& body, const btTransform& predicted) const;
   // The first blocking hit of the body's sweep sphere moved to `predicted` (rotation kept),
   // among the colliders of the kinds in `kind_mask`.
   Hit sweep(btRigidBody& body, const btTransform& predicted, uint32_t kind_mask);
   void add_predictive_contact(btRigidBody& body, const btTransform& predicted, const Hit& hit);
+  void note_slot(btRigidBody& body, int size_before);  // after the library added the body
 
   btCollisionDispatcher& dispatcher_;
   LayeredBroadphase& broadphase_;

@@ -135,7 +135,8 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
   if (w.broadphase.proxy_count() == 0) return std::nullopt;
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * length);
   NearestRay cb(filter, from, to, length);
-  // Short rays (a particle's step) meet dynamic bodies through the body grid, like sweeps.
+  // Short rays (a particle's step) meet moving solids and dynamic bodies through their grids,
+  // like sweeps.
   const btVector3 zero(0, 0, 0);
   w.broadphase.sweep_test(from, to, cb, filter.layer_mask,
                           filter.include_triggers ? physics_detail::kAllKinds : physics_detail::kSolidKinds, zero, zero);

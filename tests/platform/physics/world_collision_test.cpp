@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include "platform/physics/physics_world.h"
 #include "tests/platform/physics/world_test_support.h"
 
@@ -105,6 +106,95 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyWhereverTheCellEdgesFall) {
       w.clear_events();
     }
     EXPECT_EQ(begins, 1) << "the bullet passed through";
+  }
+}
+
+// Fast bodies find the dynamic bodies they meet through a grid of cells that keeps the cells
+// bodies left until its table fills, then sweeps the empty ones out. Bodies spread over far more
+// cells than the table first holds, then mostly gone, must leave every survivor where the
+// sweeps find it.
+TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCells) {
+  PhysicsWorld w;
+  auto resting_at = [&](Vec3 p) {
+    ColliderDesc d = sphere_at(p, 0.15f, Motion::Dynamic);
+    d.use_gravity = false;
+    return w.create(d);
+  };
+  std::vector<ColliderHandle> crowd;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 400; ++i) crowd.push_back(resting_at({8.0f * static_cast<float>(i), 0.5f, 100.0f + 40.0f * round}));
+    w.step(kDt);
+    for (size_t i = 0; i < crowd.size(); ++i)
+      if (i % 97 != 0) w.destroy(crowd[i]);
+    std::erase_if(crowd, [&](ColliderHandle h) { return !w.valid(h); });
+    w.step(kDt);
+  }
+  ASSERT_FALSE(crowd.empty());
+  for (ColliderHandle target : crowd) {
+    const Vec3 at = w.pose(target).position;
+    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.z);
+    ColliderHandle bullet = w.create(bullet_at(at - Vec3{6.1f, 0, 0}, {200, 0, 0}));
+    int begins = 0;
+    for (int i = 0; i < 6; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1) << "the bullet passed through";
+    w.destroy(bullet);
+  }
+}
+
+// Fast bodies and short rays find moving solids through a grid of cells kept under their
+// bounds. One carried far across many cells (and others made and removed beside it) must be
+// found where it is now, and nothing must be found where it was.
+TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried) {
+  PhysicsWorld w;
+  ColliderHandle mover = w.create(sphere_at({0, 0.5f, 0}, 0.5f));
+  Vec3 was{0, 0.5f, 0};
+  for (Vec3 to : {Vec3{13, 0.5f, 0}, Vec3{13, 0.5f, -27}, Vec3{-40.5f, 0.5f, 5}, Vec3{-41, 0.5f, 4.5f}}) {
+    SCOPED_TRACE(testing::Message() << "moved to " << to.x << ", " << to.z);
+    const ColliderHandle neighbour = w.create(sphere_at(to + Vec3{0, 0, 3}, 0.5f));
+    test::move_to(w, mover, to);
+    w.step(kDt);
+    w.destroy(neighbour);
+    w.step(kDt);
+    auto hit = w.raycast(to - Vec3{1.5f, 0, 0}, {1, 0, 0}, 2.0f, QueryFilter{});
+    ASSERT_TRUE(hit.has_value()) << "the short ray passed through";
+    EXPECT_EQ(hit->collider, mover);
+    EXPECT_NEAR(hit->distance, 1.0f, 1e-4f);
+    if ((was - to).length() > 2) {
+      EXPECT_FALSE(w.raycast(was - Vec3{1.5f, 0, 0}, {1, 0, 0}, 2.0f, QueryFilter{})) << "found where it was";
+    }
+    ColliderHandle bullet = w.create(bullet_at(to - Vec3{6.1f, 0, 0}, {200, 0, 0}));
+    int begins = 0;
+    for (int i = 0; i < 6; ++i) {
+      w.step(kDt);
+      begins += count_events(w, ContactKind::CollisionBegin, bullet, mover);
+      w.clear_events();
+    }
+    EXPECT_EQ(begins, 1) << "the bullet passed through";
+    w.destroy(bullet);
+    was = to;
+  }
+}
+
+// Bodies made and removed in any order (a gun's bullets): every body left keeps moving, and a
+// removed one is gone from the simulation.
+TEST(WorldCollisions, BodiesLeftAfterOthersAreRemovedInAnyOrderAllKeepMoving) {
+  PhysicsWorld w;
+  std::vector<ColliderHandle> bodies;
+  auto add = [&](int i) { bodies.push_back(w.create(bullet_at({3.0f * static_cast<float>(i), 0.5f, 0}, {0, 0, 5}))); };
+  for (int i = 0; i < 40; ++i) add(i);
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = round % 3; i < bodies.size(); i += 3 + round) w.destroy(bodies[i]);
+    std::erase_if(bodies, [&](ColliderHandle h) { return !w.valid(h); });
+    for (int i = 0; i < 5; ++i) add(100 + 10 * round + i);
+    std::vector<float> z;
+    for (ColliderHandle h : bodies) z.push_back(w.pose(h).position.z);
+    w.step(kDt);
+    for (size_t i = 0; i < bodies.size(); ++i)
+      EXPECT_NEAR(w.pose(bodies[i]).position.z - z[i], 5 * kDt, 1e-4f) << "round " << round << ", body " << i;
   }
 }
 

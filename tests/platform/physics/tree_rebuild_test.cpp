@@ -1,0 +1,56 @@
+// The broadphase rebuilds its trees itself, faster than the library does, and must make the very
+// tree the library would: the shape decides the order in which walks meet leaves, so any other
+// shape changes which pairs and contacts a step finds first.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include "platform/physics/bullet/tree_rebuild.h"
+
+namespace ff::physics_detail {
+namespace {
+
+// Both subtrees have the same shape, boxes and leaves, and their parent links hold.
+void expect_same_tree(const btDbvtNode* mine, const btDbvtNode* library) {
+  ASSERT_EQ(mine->isleaf(), library->isleaf());
+  ASSERT_TRUE(mine->volume.Mins() == library->volume.Mins() && mine->volume.Maxs() == library->volume.Maxs());
+  if (mine->isleaf()) {
+    ASSERT_EQ(mine->data, library->data);
+    return;
+  }
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(mine->childs[c]->parent, mine);
+    expect_same_tree(mine->childs[c], library->childs[c]);
+  }
+}
+
+TEST(TreeRebuild, MakesTheLibrarysTreeForSmallAndLargeTreesAndForTies) {
+  struct Case {
+    int leaves;
+    bool on_a_lattice;  // boxes on a few whole-number places: merged sizes tie all the time
+  };
+  for (const Case c : {Case{2, false}, Case{3, true}, Case{64, false}, Case{128, true}, Case{129, false},
+                       Case{700, true}, Case{1500, false}}) {
+    SCOPED_TRACE(testing::Message() << c.leaves << " leaves" << (c.on_a_lattice ? " on a lattice" : ""));
+    std::mt19937 rng(static_cast<unsigned>(c.leaves));
+    auto unit = [&] { return static_cast<float>(rng() % 100000) / 100000.0f; };
+    btDbvt mine, library;
+    for (int i = 0; i < c.leaves; ++i) {
+      const btVector3 centre = c.on_a_lattice ? btVector3(static_cast<float>(rng() % 8), static_cast<float>(rng() % 3),
+                                                          static_cast<float>(rng() % 8))
+                                              : btVector3(unit() * 100, unit() * 3, unit() * 100);
+      const btVector3 half = c.on_a_lattice ? btVector3(0.5f, 0.5f, 0.5f) : btVector3(0.1f + unit(), 0.5f, 0.3f);
+      const btDbvtVolume box = btDbvtVolume::FromMM(centre - half, centre + half);
+      void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(16 * (i + 1)));
+      mine.insert(box, data);
+      library.insert(box, data);
+    }
+    rebuild_tree(mine);
+    library.optimizeTopDown();
+    EXPECT_EQ(mine.m_root->parent, nullptr);
+    expect_same_tree(mine.m_root, library.m_root);
+  }
+}
+
+}  // namespace
+}  // namespace ff::physics_detail
