@@ -23,6 +23,20 @@ ColliderDesc bullet_at(Vec3 p, Vec3 velocity) {
   return d;
 }
 
+// Fires a bullet at 200 units/s along `dir` from 6.1 units short of `at`, steps six times and
+// returns how many collision begins it had with `target`; the bullet is removed afterwards.
+int begins_of_bullet_fired_at(PhysicsWorld& w, Vec3 at, Vec3 dir, ColliderHandle target) {
+  ColliderHandle bullet = w.create(bullet_at(at - dir * 6.1f, dir * 200.0f));
+  int begins = 0;
+  for (int i = 0; i < 6; ++i) {
+    w.step(kDt);
+    begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
+    w.clear_events();
+  }
+  if (w.valid(bullet)) w.destroy(bullet);
+  return begins;
+}
+
 TEST(WorldCollisions, AFastSmallBodyStrikingAThinWallGivesOneBeginWithAContactPoint) {
   // 200 units/s is 4 units a step; the wall is 0.1 thick and the bullet 0.2 across.
   struct Case {
@@ -97,15 +111,7 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyWhereverTheCellEdgesFall) {
     ColliderDesc target_desc = sphere_at(c.target, 0.15f, Motion::Dynamic);
     target_desc.use_gravity = false;
     ColliderHandle target = w.create(target_desc);
-    const Vec3 dir = normalize(c.direction);
-    ColliderHandle bullet = w.create(bullet_at(c.target - dir * 6.1f, dir * 200.0f));
-    int begins = 0;
-    for (int i = 0; i < 6; ++i) {
-      w.step(kDt);
-      begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
-      w.clear_events();
-    }
-    EXPECT_EQ(begins, 1) << "the bullet passed through";
+    EXPECT_EQ(begins_of_bullet_fired_at(w, c.target, normalize(c.direction), target), 1) << "the bullet passed through";
   }
 }
 
@@ -133,15 +139,7 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCe
   for (ColliderHandle target : crowd) {
     const Vec3 at = w.pose(target).position;
     SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.z);
-    ColliderHandle bullet = w.create(bullet_at(at - Vec3{6.1f, 0, 0}, {200, 0, 0}));
-    int begins = 0;
-    for (int i = 0; i < 6; ++i) {
-      w.step(kDt);
-      begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
-      w.clear_events();
-    }
-    EXPECT_EQ(begins, 1) << "the bullet passed through";
-    w.destroy(bullet);
+    EXPECT_EQ(begins_of_bullet_fired_at(w, at, {1, 0, 0}, target), 1) << "the bullet passed through";
   }
 }
 
@@ -166,15 +164,7 @@ TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried
     if ((was - to).length() > 2) {
       EXPECT_FALSE(w.raycast(was - Vec3{1.5f, 0, 0}, {1, 0, 0}, 2.0f, QueryFilter{})) << "found where it was";
     }
-    ColliderHandle bullet = w.create(bullet_at(to - Vec3{6.1f, 0, 0}, {200, 0, 0}));
-    int begins = 0;
-    for (int i = 0; i < 6; ++i) {
-      w.step(kDt);
-      begins += count_events(w, ContactKind::CollisionBegin, bullet, mover);
-      w.clear_events();
-    }
-    EXPECT_EQ(begins, 1) << "the bullet passed through";
-    w.destroy(bullet);
+    EXPECT_EQ(begins_of_bullet_fired_at(w, to, {1, 0, 0}, mover), 1) << "the bullet passed through";
     was = to;
   }
 }
