@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include "arena/animator_checks.h"
+#include "arena/enemy_chase.h"
 #include "arena/enemy_set.h"
 #include "arena/top_down_player.h"
 #include "platform/core/engine.h"
@@ -10,6 +11,7 @@
 #include "platform/fx/animator.h"
 #include "platform/fx/camera_shake.h"
 #include "platform/math/functions.h"
+#include "platform/math/level_turn.h"
 #include "platform/physics/collider.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_image.h"
@@ -67,6 +69,11 @@ void EnemyHealth::describe(ff::TypeBuilder<EnemyHealth>& t) {
 }
 
 void EnemyHealth::on_start() {
+  // First, so that a start cut short by an error still leaves the enemy stepped as before
+  // (standing, without a target).
+  started_ = true;
+  chase_group_ = &EnemyChase::of(engine());
+  chase_group_->join(*this);
   Fill = 1;
   ff::SceneObject* above = three_levels_up(object());
   enemySet = above ? above->get_component<EnemySet>() : nullptr;
@@ -78,19 +85,37 @@ void EnemyHealth::on_start() {
   if (TopDownPlayer* avatar = engine().find_component<TopDownPlayer>()) target = avatar->object();
 }
 
+void EnemyHealth::on_enable() {
+  if (started_) chase_group_->join(*this);
+}
+
+void EnemyHealth::on_disable() {
+  if (chase_group_) chase_group_->leave(*this);
+}
+
 void EnemyHealth::on_frame() {
+  if (chase_slot_ == EnemyChase::kNoSlot) {  // not a member (cannot happen once started; kept safe)
+    chase(engine().delta_time());
+    return;
+  }
+  chase_group_->step_all(engine());
+  if (chase_group_->must_step_alone(*this)) chase(engine().delta_time());
+}
+
+void EnemyHealth::chase(float dt) {
   if (!target) return;
   ff::Transform& mover = m_parent->transform();
-  const float dt = engine().delta_time();
   const ff::Transform::Placement here = mover.placement();
   const ff::Vec3 position = here.position;
   const ff::Vec3 goal = target->transform().position();
   // Turn toward the avatar at the enemy's own height. Standing exactly over the avatar gives no
   // direction: the enemy then keeps the facing it had rather than snapping to a fixed one.
+  // The aim is level and so, in the game, is the facing: the level forms give the general
+  // results bit for bit with a fraction of the divisions.
   const ff::Vec3 aim = ff::Vec3{goal.x, position.y, goal.z} - position;
   const bool turns = aim.length() > ff::kNormalizeEpsilon;
   const ff::Quat facing =
-      turns ? ff::slerp(here.rotation, ff::Quat::look_rotation(aim, ff::Vec3::up()), kTurnRate * dt) : here.rotation;
+      turns ? ff::level_slerp(here.rotation, ff::level_look_rotation(aim), kTurnRate * dt) : here.rotation;
   if (turns && Moving)
     mover.set_placement(ff::move_towards(position, goal, Speed * dt), facing);
   else if (turns)

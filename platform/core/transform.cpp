@@ -7,6 +7,7 @@
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
+#include "platform/math/level_turn.h"
 
 namespace ff {
 namespace {
@@ -19,7 +20,9 @@ void require_finite(Vec3 v, const char* what) {
 Quat checked_rotation(Quat q) {
   if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
     throw ContractError("Tried to set a rotation that is not a finite number.");
-  Quat n = normalize(q);
+  // Most rotations set are turns about up (walkers facing their way): the level form skips the
+  // divisions of their zero components and gives the same bits.
+  Quat n = level_normalize(q);
   return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
 }
 
