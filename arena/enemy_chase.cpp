@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "arena/enemy_health.h"
 #include "platform/core/engine.h"
+#include "platform/math/level_chase.h"
 
 namespace game {
 
@@ -36,19 +37,39 @@ void EnemyChase::compact() {
   holes_ = 0;
 }
 
+// In chunks: read where a chunk of enemies stand, turn and step them all (four at a time), then
+// set each moving object. A chunk's records stay in the nearest cache between the three.
 void EnemyChase::step_all(ff::Engine& engine) {
   if (stepped_frame_ == engine.frame_count()) return;
   stepped_frame_ = engine.frame_count();
   failed_.clear();
   compact();
   const float dt = engine.delta_time();
+  const float turn = EnemyHealth::kTurnRate * dt;
+  constexpr size_t kChunk = 64;
+  EnemyHealth* who[kChunk];
+  ff::Transform* mover[kChunk];
+  ff::LevelChaseInput in[kChunk];
+  ff::LevelChaseResult out[kChunk];
   // Nothing a chase does can make an enemy join or leave, so the list stands still meanwhile.
-  for (EnemyHealth* e : members_) {
-    if (!e) continue;
-    try {
-      e->chase(dt);
-    } catch (...) {
-      failed_.push_back(e);
+  for (size_t next = 0; next < members_.size();) {
+    size_t n = 0;
+    for (; next < members_.size() && n < kChunk; ++next) {
+      EnemyHealth* e = members_[next];
+      if (!e) continue;
+      try {
+        if ((mover[n] = e->chase_input(dt, in[n]))) who[n++] = e;
+      } catch (...) {
+        failed_.push_back(e);
+      }
+    }
+    ff::level_chase(in, out, n, turn);
+    for (size_t i = 0; i < n; ++i) {
+      try {
+        who[i]->apply_chase(*mover[i], out[i]);
+      } catch (...) {
+        failed_.push_back(who[i]);
+      }
     }
   }
 }

@@ -50,7 +50,7 @@ class EnemyChase {
   void compact();  // squeezes out the holes left by leavers once they are a quarter
   std::vector<EnemyHealth*> members_;  // holes (null) where members left
   std::size_t holes_ = 0;
-  std::vector<const EnemyHealth*> failed_;  // this frame's, in member order
+  std::vector<const EnemyHealth*> failed_;  // this frame's
   uint64_t stepped_frame_ = UINT64_MAX;
 };
 

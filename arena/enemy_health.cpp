@@ -11,7 +11,7 @@
 #include "platform/fx/animator.h"
 #include "platform/fx/camera_shake.h"
 #include "platform/math/functions.h"
-#include "platform/math/level_turn.h"
+#include "platform/math/level_chase.h"
 #include "platform/physics/collider.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_image.h"
@@ -102,26 +102,29 @@ void EnemyHealth::on_frame() {
   if (chase_group_->must_step_alone(*this)) chase(engine().delta_time());
 }
 
-void EnemyHealth::chase(float dt) {
-  if (!target) return;
+ff::Transform* EnemyHealth::chase_input(float dt, ff::LevelChaseInput& in) const {
+  if (!target) return nullptr;
   ff::Transform& mover = m_parent->transform();
   const ff::Transform::Placement here = mover.placement();
-  const ff::Vec3 position = here.position;
-  const ff::Vec3 goal = target->transform().position();
-  // Turn toward the avatar at the enemy's own height. Standing exactly over the avatar gives no
-  // direction: the enemy then keeps the facing it had rather than snapping to a fixed one.
-  // The aim is level and so, in the game, is the facing: the level forms give the general
-  // results bit for bit with a fraction of the divisions.
-  const ff::Vec3 aim = ff::Vec3{goal.x, position.y, goal.z} - position;
-  const bool turns = aim.length() > ff::kNormalizeEpsilon;
-  const ff::Quat facing =
-      turns ? ff::level_slerp(here.rotation, ff::level_look_rotation(aim), kTurnRate * dt) : here.rotation;
-  if (turns && Moving)
-    mover.set_placement(ff::move_towards(position, goal, Speed * dt), facing);
-  else if (turns)
-    mover.set_rotation(facing);
+  in = {here.position, here.rotation, target->transform().position(), Speed * dt};
+  return &mover;
+}
+
+// Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
+// exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
+// than snapping to a fixed one.
+void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
+  if (r.turns && Moving)
+    mover.set_placement(r.position, r.rotation);
+  else if (r.turns)
+    mover.set_rotation(r.rotation);
   else if (Moving)
-    mover.set_position(ff::move_towards(position, goal, Speed * dt));
+    mover.set_position(r.position);
+}
+
+void EnemyHealth::chase(float dt) {
+  ff::LevelChaseInput in;
+  if (ff::Transform* mover = chase_input(dt, in)) apply_chase(*mover, ff::level_chase_one(in, kTurnRate * dt));
 }
 
 void EnemyHealth::on_trigger_begin(ff::Collider& other) {

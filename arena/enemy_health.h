@@ -43,6 +43,9 @@
 #include "platform/core/reflection.h"
 
 namespace ff {
+struct LevelChaseInput;
+struct LevelChaseResult;
+class Transform;
 class Animator;
 class CameraShake;
 class Collider;
@@ -94,7 +97,11 @@ class EnemyHealth final : public ff::Component {
  private:
   friend class EnemyChase;
   // One frame of the chase with the frame's delta: turn toward the avatar, walk while moving.
+  // In two halves for the batch: what it starts from and the moving object (null: no target,
+  // nothing to do), then what the turn and step made of it, set on that object.
   void chase(float dt);
+  ff::Transform* chase_input(float dt, ff::LevelChaseInput& in) const;
+  void apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const;
   void Die();
   void clone_effect(const ff::ObjectRef& effect);  // 5 units above the moving object, no rotation
 

@@ -63,9 +63,24 @@ struct ParentChain {
   }
 };
 
+// Parents that neither turn nor scale (a crowd's holders and sets): the general composition then
+// only adds their positions, nearest first, and the world rotation is the local one. These fast
+// forms give the general results bit for bit; a parent that turns or scales sends the call to
+// the general form.
+bool plain(const Transform& t) { return unturned(t.local_rotation()) && unscaled_one(t.local_scale()); }
+
 }  // namespace
 
 Transform::Placement Transform::placement() const {
+  Vec3 p = local_position_;
+  for (const Transform* t = parent_; t; t = t->parent_) {
+    if (!plain(*t)) return general_placement();
+    p = t->local_position_ + p;
+  }
+  return {p, local_rotation_};
+}
+
+Transform::Placement Transform::general_placement() const {
   const ParentChain chain(*this);
   if (!chain.complete) return {position(), rotation()};
   if (chain.size == 0) return {local_position_, local_rotation_};
@@ -84,6 +99,19 @@ Transform::Placement Transform::placement() const {
 void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   require_finite(world_position, "position");
   const Quat q = checked_rotation(world_rotation);
+  constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
+  const Transform* up[kPlainDepth];
+  int depth = 0;
+  const Transform* above_plain = parent_;
+  for (; above_plain && depth < kPlainDepth && plain(*above_plain); above_plain = above_plain->parent_)
+    up[depth++] = above_plain;
+  if (!above_plain) {
+    assign(local_rotation_, q);
+    Vec3 p = world_position;
+    while (depth > 0) p = p - up[--depth]->local_position_;
+    assign(local_position_, p);
+    return;
+  }
   const ParentChain chain(*this);
   if (!chain.complete) {
     set_rotation(q);

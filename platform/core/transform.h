@@ -70,6 +70,7 @@ class alignas(64) Transform {
 
  private:
   friend class SceneObject;  // sets parent_; a re-parent moves the world pose without a local change
+  Placement general_placement() const;  // placement() when a parent turns or scales
   void stamp() { changed_at_ = ++clock_; }
   template <class T>
   void assign(T& slot, const T& value);  // sets and stamps when the value differs
