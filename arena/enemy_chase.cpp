@@ -13,6 +13,7 @@ void EnemyChase::join(EnemyHealth& enemy) {
   if (enemy.chase_slot_ != kNoSlot) return;
   enemy.chase_slot_ = static_cast<uint32_t>(members_.size());
   members_.push_back(&enemy);
+  ahead_.emplace_back();
 }
 
 void EnemyChase::leave(EnemyHealth& enemy) {
@@ -28,16 +29,18 @@ void EnemyChase::leave(EnemyHealth& enemy) {
 void EnemyChase::compact() {
   if (holes_ == 0 || holes_ * 4 < members_.size()) return;
   size_t kept = 0;
-  for (EnemyHealth* e : members_)
-    if (e) {
+  for (size_t i = 0; i < members_.size(); ++i)
+    if (EnemyHealth* e = members_[i]) {
       e->chase_slot_ = static_cast<uint32_t>(kept);
+      ahead_[kept] = ahead_[i];
       members_[kept++] = e;
     }
   members_.resize(kept);
+  ahead_.resize(kept);
   holes_ = 0;
 }
 
-// In chunks: read where a chunk of enemies stand, turn and step them all (four at a time), then
+// In chunks: read where a chunk of enemies stand, turn and step them all (eight at a time), then
 // set each moving object. A chunk's records stay in the nearest cache between the three.
 void EnemyChase::step_all(ff::Engine& engine) {
   if (stepped_frame_ == engine.frame_count()) return;
@@ -47,6 +50,7 @@ void EnemyChase::step_all(ff::Engine& engine) {
   const float dt = engine.delta_time();
   const float turn = EnemyHealth::kTurnRate * dt;
   constexpr size_t kChunk = 64;
+  constexpr size_t kReadAhead = 8;
   EnemyHealth* who[kChunk];
   ff::Transform* mover[kChunk];
   ff::LevelChaseInput in[kChunk];
@@ -55,10 +59,23 @@ void EnemyChase::step_all(ff::Engine& engine) {
   for (size_t next = 0; next < members_.size();) {
     size_t n = 0;
     for (; next < members_.size() && n < kChunk; ++next) {
+      // Each member's reads miss the cache one after another (the component, its reference's
+      // slot, the moving object), so ask for those of a member some places ahead now.
+      if (next + kReadAhead < members_.size()) {
+        if (const EnemyHealth* a = members_[next + kReadAhead]) {
+          __builtin_prefetch(a);
+          __builtin_prefetch(&a->m_parent);
+        }
+        __builtin_prefetch(ahead_[next + kReadAhead].slot);
+        __builtin_prefetch(ahead_[next + kReadAhead].transform);
+      }
       EnemyHealth* e = members_[next];
       if (!e) continue;
       try {
-        if ((mover[n] = e->chase_input(dt, in[n]))) who[n++] = e;
+        if ((mover[n] = e->chase_input(dt, in[n]))) {
+          ahead_[next] = {mover[n], ff::object_table::slot_address(e->m_parent.id())};
+          who[n++] = e;
+        }
       } catch (...) {
         failed_.push_back(e);
       }

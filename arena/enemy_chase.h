@@ -49,6 +49,13 @@ class EnemyChase {
  private:
   void compact();  // squeezes out the holes left by leavers once they are a quarter
   std::vector<EnemyHealth*> members_;  // holes (null) where members left
+  // Beside each member: where its moving object's transform and its reference's table slot
+  // were last frame, read ahead of the member's turn (a stale address only costs a useless read).
+  struct Ahead {
+    const void* transform = nullptr;
+    const void* slot = nullptr;
+  };
+  std::vector<Ahead> ahead_;
   std::size_t holes_ = 0;
   std::vector<const EnemyHealth*> failed_;  // this frame's
   uint64_t stepped_frame_ = UINT64_MAX;

@@ -29,37 +29,45 @@ LevelChaseResult level_chase_one(const LevelChaseInput& in, float t) {
 #if defined(__SSE2__)
 namespace {
 
-using V = __m128;
-V all(float x) { return _mm_set1_ps(x); }
-V add(V a, V b) { return _mm_add_ps(a, b); }
-V sub(V a, V b) { return _mm_sub_ps(a, b); }
-V mul(V a, V b) { return _mm_mul_ps(a, b); }
-V div(V a, V b) { return _mm_div_ps(a, b); }
-V root(V a) { return _mm_sqrt_ps(a); }
-V gt(V a, V b) { return _mm_cmpgt_ps(a, b); }  // false where either is NaN, as a > b is
-V lt(V a, V b) { return _mm_cmplt_ps(a, b); }
-V le(V a, V b) { return _mm_cmple_ps(a, b); }
-V eq(V a, V b) { return _mm_cmpeq_ps(a, b); }
-V both(V a, V b) { return _mm_and_ps(a, b); }
-V either(V a, V b) { return _mm_or_ps(a, b); }
-V unless(V m, V a) { return _mm_andnot_ps(m, a); }  // a where m is false
-V pick(V m, V a, V b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }  // m ? a : b
-V negated(V a) { return _mm_xor_ps(a, all(-0.0f)); }
-int lanes(V m) { return _mm_movemask_ps(m); }
+// Eight walkers as two registers of four: the two halves' chains of roots and divisions are
+// independent, so each waits while the other's run.
+struct V {
+  __m128 a, b;
+};
+template <class F>
+V each(V x, V y, F f) { return {f(x.a, y.a), f(x.b, y.b)}; }
+V all(float x) { return {_mm_set1_ps(x), _mm_set1_ps(x)}; }
+V add(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_add_ps(p, q); }); }
+V sub(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_sub_ps(p, q); }); }
+V mul(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_mul_ps(p, q); }); }
+V div(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_div_ps(p, q); }); }
+V root(V x) { return {_mm_sqrt_ps(x.a), _mm_sqrt_ps(x.b)}; }
+// false where either is NaN, as a > b is
+V gt(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_cmpgt_ps(p, q); }); }
+V lt(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_cmplt_ps(p, q); }); }
+V le(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_cmple_ps(p, q); }); }
+V eq(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_cmpeq_ps(p, q); }); }
+V both(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_and_ps(p, q); }); }
+V either(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_or_ps(p, q); }); }
+V unless(V m, V x) { return each(m, x, [](__m128 p, __m128 q) { return _mm_andnot_ps(p, q); }); }  // x where m is false
+V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y
+V negated(V x) { return each(x, all(-0.0f), [](__m128 p, __m128 q) { return _mm_xor_ps(p, q); }); }
+int lanes(V m) { return _mm_movemask_ps(m.a) | (_mm_movemask_ps(m.b) << 4); }
+constexpr int kLanes = 8;
 
 struct Lanes {
-  V v;
   template <class F>
-  static Lanes of(const LevelChaseInput* in, F field) {
-    return {_mm_setr_ps(field(in[0]), field(in[1]), field(in[2]), field(in[3]))};
+  static V of(const LevelChaseInput* in, F field) {
+    return {_mm_setr_ps(field(in[0]), field(in[1]), field(in[2]), field(in[3])),
+            _mm_setr_ps(field(in[4]), field(in[5]), field(in[6]), field(in[7]))};
   }
 };
-#define FF_LANES(expr) Lanes::of(in, [](const LevelChaseInput& c) { return c.expr; }).v
+#define FF_LANES(expr) Lanes::of(in, [](const LevelChaseInput& c) { return c.expr; })
 
-// Four walkers; returns the mask (bit per lane) of those to redo one by one.
-int chase4(const LevelChaseInput* in, LevelChaseResult* out, float t) {
+// kLanes walkers; returns the mask (bit per lane) of those to redo one by one.
+int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V zero = all(0.0f), one = all(1.0f), eps = all(kNormalizeEpsilon);
-  const V yes = _mm_castsi128_ps(_mm_set1_epi32(-1));  // every bit set: a lane's true
+  const V yes = {_mm_castsi128_ps(_mm_set1_epi32(-1)), _mm_castsi128_ps(_mm_set1_epi32(-1))};  // a lane's true
   const V px = FF_LANES(position.x), py = FF_LANES(position.y), pz = FF_LANES(position.z);
   const V qx = FF_LANES(rotation.x), qy = FF_LANES(rotation.y), qz = FF_LANES(rotation.z),
           qw = FF_LANES(rotation.w);
@@ -120,11 +128,14 @@ int chase4(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V nx = pick(arrive, gx, add(px, mul(dx, k))), ny = pick(arrive, gy, add(py, mul(dy, k))),
           nz = pick(arrive, gz, add(pz, mul(dz, k)));
 
-  alignas(16) float f[7][4];
+  alignas(16) float f[7][kLanes];
   const V keep[7] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw)};
-  for (int i = 0; i < 7; ++i) _mm_store_ps(f[i], keep[i]);
+  for (int i = 0; i < 7; ++i) {
+    _mm_store_ps(f[i], keep[i].a);
+    _mm_store_ps(f[i] + 4, keep[i].b);
+  }
   const int turning = lanes(turns);
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < kLanes; ++l) {
     out[l].position = {f[0][l], f[1][l], f[2][l]};
     out[l].rotation = {f[3][l], f[4][l], f[5][l], f[6][l]};
     out[l].turns = (turning >> l) & 1;
@@ -137,10 +148,10 @@ int chase4(const LevelChaseInput* in, LevelChaseResult* out, float t) {
 
 void level_chase(const LevelChaseInput* in, LevelChaseResult* out, std::size_t n, float t) {
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const int redo = chase4(in + i, out + i, t);
+  for (; i + kLanes <= n; i += kLanes) {
+    const int redo = chase_lanes(in + i, out + i, t);
     if (redo)
-      for (int l = 0; l < 4; ++l)
+      for (int l = 0; l < kLanes; ++l)
         if ((redo >> l) & 1) out[i + l] = level_chase_one(in[i + l], t);
   }
   for (; i < n; ++i) out[i] = level_chase_one(in[i], t);

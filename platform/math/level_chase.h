@@ -1,11 +1,11 @@
 // The chase of walkers that stand upright: each frame a walker turns toward its goal at its
 // own height, by slerp toward look_rotation(aim) with fraction t, and steps toward the goal
 // with move_towards. level_chase_one() is that math for one walker, with the level forms of
-// level_turn.h; level_chase() does many walkers four at a time in vector registers and gives
+// level_turn.h; level_chase() does many walkers eight at a time in vector registers and gives
 // exactly level_chase_one()'s bits for each (lanes the vector form cannot follow, such as a
 // walker that is not level or a turn long enough for the arc's sines, are redone one by one).
 // Why: one walker's chase is a chain of about a dozen square roots and divisions, each waiting
-// for the last; four chains side by side cost little more than one.
+// for the last; eight chains side by side cost little more than one.
 // Pitfall: `turns` is false when the walker stands exactly over its goal: the rotation is
 // then the one it had, and a caller that only steps must not set it.
 #pragma once

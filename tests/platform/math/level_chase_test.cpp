@@ -1,4 +1,4 @@
-// The four-lane chase must give each walker exactly what the one-by-one chase gives it, in
+// The chase in vector lanes must give each walker exactly what the one-by-one chase gives it, in
 // every case the lanes can meet: level and tilted facings, long turns (the arc), standing over
 // the goal, arriving, walkers of every count (partial groups), and numbers that are not finite.
 #include "platform/math/level_chase.h"
@@ -44,9 +44,9 @@ std::vector<LevelChaseInput> walkers(int n, unsigned seed) {
   return out;
 }
 
-TEST(LevelChase, FourAtATimeGivesEachWalkerTheOneByOneBits) {
+TEST(LevelChase, ManyAtATimeGivesEachWalkerTheOneByOneBits) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  for (int n : {0, 1, 3, 4, 5, 8, 63, 64, 1000}) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 63, 64, 1000}) {
     std::vector<LevelChaseInput> in = walkers(n, 20u + static_cast<unsigned>(n));
     if (n >= 8) {
       in[1].position.x = inf;
