@@ -14,6 +14,10 @@
 //    where the walk alone would have shown it the later ones not yet stepped; one that stops
 //    an enemy there no longer saves it this frame's step. Nothing in the game reads or moves
 //    enemies or the avatar in on_frame (the avatar moves in its fixed step).
+//  - Every enemy reads where it stands before any of its chunk is set, so enemies that share a
+//    moving object (or move one another's) would each start from the frame's old placement,
+//    where the walk let the later one start from the earlier one's result. The game's enemies
+//    each move their own holder.
 //  - An enemy whose chase throws (its transform given a number that is not finite) is left
 //    as it was and stepped again by its own on_frame, so the failure is reported as that
 //    enemy's, where the walk would have reported it, and the others go on.
