@@ -1,5 +1,9 @@
 #include "arena/billboard.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "platform/core/engine.h"
 #include "platform/fx/camera.h"
 #include "platform/services/log.h"
@@ -8,10 +12,19 @@ namespace game {
 
 // The turn that faces the way a camera looks, kept for the last direction seen (per engine).
 struct Billboard::LastFacing {
-  bool known = false;
+  uint64_t number = 0;  // counts the directions seen, so a billboard knows the facing it last took
   ff::Vec3 forward;
   ff::Quat facing;
 };
+
+namespace {
+
+// Equal to the last bit: a turn worked out again from these same bits gives the same bits.
+bool same_bits(const ff::Quat& a, const ff::Quat& b) {
+  return std::bit_cast<std::array<uint32_t, 4>>(a) == std::bit_cast<std::array<uint32_t, 4>>(b);
+}
+
+}  // namespace
 
 void Billboard::describe(ff::TypeBuilder<Billboard>& t) { t.field("cam", &Billboard::cam); }
 
@@ -32,8 +45,17 @@ void Billboard::on_late_frame() {
   if (!last_facing_) last_facing_ = &engine().class_wide<LastFacing>();
   LastFacing& last = *last_facing_;
   const ff::Vec3 forward = camera->transform().forward();
-  if (!last.known || !(last.forward == forward)) last = {true, forward, ff::Quat::look_rotation(forward, ff::Vec3::up())};
-  transform().set_rotation(last.facing);
+  if (last.number == 0 || !(last.forward == forward))
+    last = {last.number + 1, forward, ff::Quat::look_rotation(forward, ff::Vec3::up())};
+  ff::Transform& t = transform();
+  const ff::Transform* parent = t.parent();
+  const ff::Quat parents_turn = parent ? parent->rotation() : ff::Quat::identity();
+  if (turned_for_ == last.number && same_bits(parents_turn, parents_turn_) && same_bits(t.local_rotation(), turned_to_))
+    return;
+  t.set_rotation(last.facing);
+  turned_for_ = last.number;
+  parents_turn_ = parents_turn;
+  turned_to_ = t.local_rotation();
 }
 
 // The main camera as found this frame, shared by every billboard of the engine: a wave of new

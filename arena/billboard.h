@@ -15,7 +15,12 @@
 //    becomes main while the first stays on is not followed.
 //  - A camera looking straight down makes forward parallel to world up: the turn then keeps
 //    the object's roll as the rotation library defines it (Quat::look_rotation).
+//  - A frame in which the camera's facing and the turn of the object's parents are what they
+//    were when the billboard last turned, and the object still holds that turn, sets nothing:
+//    setting it again would give the same bits (most of a crowd's bars, whose enemies walk
+//    straight at the avatar).
 #pragma once
+#include <cstdint>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
 
@@ -41,6 +46,10 @@ class Billboard final : public ff::Component {
 
   ff::Ref<ff::Camera> main_;  // cam unset: the main camera last found
   LastFacing* last_facing_ = nullptr;  // the engine's, found once: it lives as long as the engine
+  // What the last turn was worked out from and what it left in the object's local rotation.
+  uint64_t turned_for_ = 0;  // the facing's number (LastFacing::number); 0: never turned
+  ff::Quat parents_turn_;    // the parents' world rotation then
+  ff::Quat turned_to_;       // the local rotation it gave
   bool warned_no_camera_ = false;
 };
 

@@ -69,12 +69,19 @@ class Component {
   virtual void on_particle_hit(SceneObject& /*other*/) {}
   virtual void on_destroy() {}
 
+ protected:
+  // Names one more place the frame callbacks read every frame besides the component itself and
+  // its object's transforms (a world bar's image): the frame walks ask for it ahead, with the
+  // rest. Only ever asked for, never read through, so a stale hint costs nothing but the ask.
+  void set_walk_hint(const void* place) { walk_hint_ = place; }
+
  private:
   friend class Engine;
   friend class SceneObject;
   friend struct EngineAccess;
   SceneObject* object_ = nullptr;
   Engine* engine_ = nullptr;  // the object's, kept here so engine() does not read the object
+  const void* walk_hint_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

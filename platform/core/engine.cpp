@@ -154,9 +154,18 @@ void EngineAccess::discard_now(Engine& e, SceneObject& object) {
       if (SceneObject* c = object_table::find(id)) order.push_back(c);
   if (SceneObject* p = object.parent())
     unlink_id(p->children_, object.id_);
+  else if (e.impl_->roots_batch > 0)
+    e.impl_->stale_roots = true;
   else
     unlink_id(e.roots_, object.id_);
   for (size_t i = order.size(); i-- > 0;) e.objects_.erase(order[i]->id_.index);
+}
+
+void EngineAccess::end_destroy_batch(Engine& e) {
+  Engine::Impl& impl = *e.impl_;
+  if (--impl.roots_batch > 0 || !impl.stale_roots) return;
+  impl.stale_roots = false;
+  std::erase_if(e.roots_, [](ObjectId id) { return object_table::find(id) == nullptr; });
 }
 
 // --- engine -----------------------------------------------------------------------------------
@@ -263,7 +272,11 @@ void Engine::step(float dt) {
   ++frame_;
   delta_time_ = frame_dt;
   time_ += frame_dt;
-  auto systems = impl.systems;  // a system may add or remove systems while called
+  // A system may add or remove systems while called: the frame calls those there when it
+  // began, from a copy kept in a buffer that lives with the engine (no allocation per frame;
+  // step never runs inside itself).
+  std::vector<EngineSystem*>& systems = impl.frame_systems;
+  systems.assign(impl.systems.begin(), impl.systems.end());
   auto each_system = [this, &systems](const char* what, auto&& call) {
     for (EngineSystem* s : systems) EngineAccess::guarded(*this, nullptr, what, [&] { call(*s); });
   };
@@ -272,10 +285,32 @@ void Engine::step(float dt) {
   // delivered and on_disable not, which every change of activity or enabling brings up to
   // date before it returns, so no entry needs its object read to be checked.
   using Lists = Impl::LiveLists;
+  // A crowd's components and objects lie scattered through the heap, and a callback mostly
+  // reads its component, its object's transform and those above it: one after another, each
+  // found through the last. The walk asks for them ahead instead, in stages (the component
+  // some entries ahead, its transform once that has come, then the parent's and the
+  // grandparent's, and the one more place a component may name), so the misses of many
+  // entries overlap. Asking reads only lines asked for stages earlier and never changes anything.
   auto each_live = [this](Lists::Kind kind, auto&& call) {
     const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
     const size_t n = list.size();
+    constexpr size_t kComponentAhead = 24, kTransformAhead = 16, kParentAhead = 10, kGrandparentAhead = 5;
+    auto transform_of = [&list](size_t at) -> const Transform* {
+      const Component* c = list[at];
+      return c ? &c->object_->transform_ : nullptr;
+    };
     for (size_t i = 0; i < n; ++i) {
+      if (i + kComponentAhead < n) __builtin_prefetch(list[i + kComponentAhead]);
+      if (i + kTransformAhead < n)
+        if (const Component* c = list[i + kTransformAhead]) {
+          __builtin_prefetch(&c->object_->transform_);
+          if (c->walk_hint_) __builtin_prefetch(c->walk_hint_);
+        }
+      if (i + kParentAhead < n)
+        if (const Transform* t = transform_of(i + kParentAhead)) __builtin_prefetch(t->parent());
+      if (i + kGrandparentAhead < n)
+        if (const Transform* t = transform_of(i + kGrandparentAhead); t && t->parent())
+          __builtin_prefetch(t->parent()->parent());
       Component* c = list[i];
       if (!c || !c->started_ || !c->enable_notified_) continue;
       call(*c);

@@ -31,6 +31,8 @@ struct Engine::Impl {
     ObjectId owner{};
     Component* target = nullptr;
     const RoutineInfo* routine = nullptr;
+    // The heap order of `scheduled`: the soonest (then the first scheduled) on top.
+    static bool later(const Scheduled& a, const Scheduled& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
   };
   struct Running {
     ObjectId owner{};
@@ -40,7 +42,8 @@ struct Engine::Impl {
   };
 
   std::vector<EngineSystem*> systems;
-  std::vector<Scheduled> scheduled;
+  std::vector<EngineSystem*> frame_systems;  // Engine::step's copy of systems, reused frame to frame
+  std::vector<Scheduled> scheduled;  // a heap by Scheduled::later
   uint64_t schedule_order = 0;
   std::map<uint64_t, Running> sequences;  // by id, which is also start order
   uint64_t next_sequence_id = 1;
@@ -53,6 +56,11 @@ struct Engine::Impl {
   std::exception_ptr strict_error;  // strict mode: first callback error, rethrown when not busy
   int hold = 0;
   std::vector<ObjectId> held_subtrees;  // to bring to life when the hold ends
+  // While > 0 (a batch of destructions), an ended root stays in roots_ as a stale id, which
+  // every reader of roots_ passes over, and the batch takes them all out in one pass at its end:
+  // ten thousand effects ending in one frame would otherwise move the list once each.
+  int roots_batch = 0;
+  bool stale_roots = false;
   ObjectId template_root{};
   std::map<const void*, std::shared_ptr<void>> class_wide;  // Engine::class_wide<T>(), by type key
 
@@ -88,6 +96,9 @@ struct EngineAccess {
   // after a batch of destructions and before any scheduled call can run: one pass over the
   // calls per batch, not one per ended object.
   static void destroy_now(Engine& e, SceneObject& object);
+  // Opens and closes a batch of destructions (see Impl::roots_batch); nested batches are fine.
+  static void begin_destroy_batch(Engine& e) { ++e.impl_->roots_batch; }
+  static void end_destroy_batch(Engine& e);
   static void drop_orphaned_calls(Engine& e);  // calls whose object is gone
   static void end_of_frame(Engine& e);
   // Ends every object not kept across scenes, then loads `entry` (no frame may be running).

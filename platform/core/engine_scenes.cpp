@@ -10,6 +10,18 @@
 namespace ff {
 namespace {
 
+// A batch of destructions for as long as it lives (EngineAccess::begin_destroy_batch).
+class DestroyBatch {
+ public:
+  explicit DestroyBatch(Engine& e) : engine_(e) { EngineAccess::begin_destroy_batch(e); }
+  ~DestroyBatch() { EngineAccess::end_destroy_batch(engine_); }
+  DestroyBatch(const DestroyBatch&) = delete;
+  DestroyBatch& operator=(const DestroyBatch&) = delete;
+
+ private:
+  Engine& engine_;
+};
+
 std::vector<SceneObject*> subtree_of(SceneObject& root) {
   std::vector<SceneObject*> order{&root};
   for (size_t i = 0; i < order.size(); ++i)
@@ -57,15 +69,20 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
 }
 
 void EngineAccess::drop_orphaned_calls(Engine& e) {
-  std::erase_if(e.impl_->scheduled, [](const auto& s) { return object_table::find(s.owner) == nullptr; });
+  auto& calls = e.impl_->scheduled;
+  if (std::erase_if(calls, [](const auto& s) { return object_table::find(s.owner) == nullptr; }) > 0)
+    std::make_heap(calls.begin(), calls.end(), Engine::Impl::Scheduled::later);
 }
 
 void EngineAccess::end_of_frame(Engine& e) {
   auto& pending = e.impl_->pending_destroy;
-  // Index loop: on_destroy callbacks may destroy more objects, which go in this same pass.
-  for (size_t i = 0; i < pending.size(); ++i) {
-    SceneObject* o = object_table::find(pending[i]);
-    if (o && &o->engine() == &e && !o->dying_) destroy_now(e, *o);
+  {
+    DestroyBatch batch(e);
+    // Index loop: on_destroy callbacks may destroy more objects, which go in this same pass.
+    for (size_t i = 0; i < pending.size(); ++i) {
+      SceneObject* o = object_table::find(pending[i]);
+      if (o && &o->engine() == &e && !o->dying_) destroy_now(e, *o);
+    }
   }
   const bool ended_any = !pending.empty();
   pending.clear();
@@ -82,6 +99,7 @@ void EngineAccess::change_scene(Engine& e, const SceneEntry& entry) {
   for (EngineSystem* s : systems) guarded(e, nullptr, "scene_unloading", [&] { s->scene_unloading(e); });
   // Repeat: on_destroy of the scene's objects may create or destroy further objects.
   for (int round = 0; round < 100; ++round) {
+    DestroyBatch batch(e);
     std::vector<ObjectId> doomed;
     for (ObjectId id : e.roots_)
       if (SceneObject* o = object_table::find(id); o && !o->keep_) doomed.push_back(id);

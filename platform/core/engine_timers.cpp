@@ -33,19 +33,27 @@ void Engine::schedule(Component& target, std::string_view routine, float delay) 
   if (target.object().dying_) return;  // destroyed first: the call is dropped, as it would be later
   if (EngineAccess::under_template_root(*this, target.object()))
     throw ContractError("Cannot schedule '" + r->name + "' on the template '" + target.object().path() + "'.");
-  impl_->scheduled.push_back({time_ + std::max(0.0f, delay), impl_->schedule_order++, target.object().id(), &target, r});
+  auto& calls = impl_->scheduled;
+  calls.push_back({time_ + std::max(0.0f, delay), impl_->schedule_order++, target.object().id(), &target, r});
+  std::push_heap(calls.begin(), calls.end(), Engine::Impl::Scheduled::later);
 }
 
 size_t Engine::scheduled_count() const { return impl_->scheduled.size(); }
 
 void EngineAccess::run_scheduled(Engine& e) {
   auto& all = e.impl_->scheduled;
-  // Take the due calls out first: a call scheduled while these run waits for the next frame.
-  std::vector<Engine::Impl::Scheduled> due;
-  auto split = std::stable_partition(all.begin(), all.end(), [&](const auto& s) { return s.due > e.time_ + kDueEpsilon; });
-  due.assign(split, all.end());
-  all.erase(split, all.end());
-  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+  using Scheduled = Engine::Impl::Scheduled;
+  // Take the due calls out first, soonest first: a call scheduled while these run waits for the
+  // next frame. The calls are a heap with the soonest on top, so a frame with none due (ten
+  // thousand effects waiting to expire, say) looks at one call.
+  auto is_due = [&e](const Scheduled& s) { return !(s.due > e.time_ + kDueEpsilon); };
+  if (all.empty() || !is_due(all.front())) return;
+  std::vector<Scheduled> due;
+  while (!all.empty() && is_due(all.front())) {
+    std::pop_heap(all.begin(), all.end(), Scheduled::later);
+    due.push_back(all.back());
+    all.pop_back();
+  }
   for (const auto& s : due) {
     if (!object_table::find(s.owner)) continue;  // its object is gone: the call is dropped
     guarded(e, s.target, s.routine->name.c_str(), [&] { s.routine->call(*s.target); });
@@ -151,6 +159,7 @@ void EngineAccess::resume(Engine& e, uint64_t id) {
 }
 
 void EngineAccess::resume_due_sequences(Engine& e) {
+  if (e.impl_->sequences.empty()) return;  // no list to make, most frames
   std::vector<uint64_t> ids;
   ids.reserve(e.impl_->sequences.size());
   for (const auto& [id, r] : e.impl_->sequences) ids.push_back(id);

@@ -1,9 +1,14 @@
-// One of the engine's frame-walk lists: the components of one kind of callback in the order they
+// One of the engine's frame walks' lists: the components of one kind of callback in the order they
 // became live. A component that stops leaves a hole at once (it remembers its slot), so taking
 // it out costs nothing however long the list, the others keep their order, and no entry ever
 // points at a component that is gone. The holes are squeezed out at the start of a walk once
 // they are a quarter of the list, rewriting the slots of those that moved: a cost paid back by
 // the removals that made the holes.
+//
+// Each entry also carries a resting mark, kept in a packed array beside the pointers: a resting
+// entry keeps its place but the walk passes over it by the mark alone, without reading the
+// component, so a crowd of components with nothing to do costs a byte each instead of a cache
+// miss each.
 // Pitfall: a walk in progress must only read up to the size it started with; entries added
 // during it are for the next walk, and holes may appear anywhere at any time.
 #pragma once
@@ -19,41 +24,55 @@ class WalkList {
  public:
   static constexpr uint32_t kNoSlot = UINT32_MAX;
 
-  void add(Component* c, uint32_t& slot) {
+  void add(Component* c, uint32_t& slot, bool resting = false) {
     slot = static_cast<uint32_t>(items_.size());
     items_.push_back(c);
+    resting_.push_back(resting);
   }
   void remove(const Component* c, uint32_t& slot) {
-    if (slot < items_.size() && items_[slot] == c) {
+    if (holds(c, slot)) {
       items_[slot] = nullptr;
+      resting_[slot] = true;
       ++holes_;
     }
     slot = kNoSlot;
   }
+  // Whether `c` is the entry at `slot` (a slot from before a take() or of another list is not).
+  bool holds(const Component* c, uint32_t slot) const { return slot < items_.size() && items_[slot] == c; }
+  void set_resting(const Component* c, uint32_t slot, bool resting) {
+    if (holds(c, slot)) resting_[slot] = resting;
+  }
+  // The entry at i, or null when it is a hole or resting.
+  Component* awake(size_t i) const { return resting_[i] ? nullptr : items_[i]; }
   // slot_of(Component&) -> uint32_t&: the entry's own slot for this list.
   template <class SlotOf>
   void compact(SlotOf&& slot_of) {
     if (holes_ == 0 || holes_ * 4 < items_.size()) return;
     size_t kept = 0;
-    for (Component* c : items_)
-      if (c) {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (Component* c = items_[i]) {
         slot_of(*c) = static_cast<uint32_t>(kept);
+        resting_[kept] = resting_[i];
         items_[kept++] = c;
       }
     items_.resize(kept);
+    resting_.resize(kept);
     holes_ = 0;
   }
-  // Hands the whole list over (holes included) and starts an empty one; the slots the taken
-  // entries remember no longer match anything, which remove() detects.
+  // Hands the whole list over (holes and resting entries included) and starts an empty one; the
+  // slots the taken entries remember no longer match anything, which remove() detects.
   std::vector<Component*> take() {
     holes_ = 0;
+    resting_.clear();
     return std::exchange(items_, {});
   }
   const std::vector<Component*>& items() const { return items_; }
+  size_t size() const { return items_.size(); }
   bool empty() const { return items_.size() == holes_; }
 
  private:
   std::vector<Component*> items_;
+  std::vector<uint8_t> resting_;  // parallel to items_; holes count as resting
   size_t holes_ = 0;
 };
 

@@ -60,7 +60,13 @@ void Animator::describe(TypeBuilder<Animator>& t) {
 
 void Animator::on_create() { ensure_state(); }
 
-void Animator::on_enable() { engine().service<FxModule>().animators().add(*this); }
+void Animator::on_enable() { engine().service<FxModule>().animators().enter(*this); }
+void Animator::on_disable() { SteppedList<Animator>::paused(*this); }
+void Animator::on_destroy() { SteppedList<Animator>::leave(*this); }
+
+void Animator::note_busy() const {
+  SteppedList<Animator>::set_busy(const_cast<Animator&>(*this), bools_held_ || clips_running_ || triggers_set_);
+}
 
 void Animator::ensure_state() const {
   if (state_.size() == parameters.size()) return;
@@ -75,6 +81,7 @@ void Animator::note_bools() const {
   bools_held_ = false;
   for (size_t i = 0; i < state_.size(); ++i)
     if (parameters[i].kind == AnimatorParameterKind::Bool && state_[i].value) bools_held_ = true;
+  note_busy();
 }
 
 size_t Animator::index_of(std::string_view name, AnimatorParameterKind kind, const char* use) const {
@@ -101,6 +108,7 @@ void Animator::set_trigger(std::string_view name) {
   s.value = true;
   ++s.count;
   triggers_set_ = true;
+  note_busy();
 }
 
 void Animator::reset_trigger(std::string_view name) { state_[index_of(name, AnimatorParameterKind::Trigger, "reset_trigger")].value = false; }
@@ -135,7 +143,10 @@ void Animator::fire(const AnimationEvent& e) {
 
 void Animator::advance(float dt) {
   ensure_state();
-  if (!bools_held_ && !clips_running_ && !triggers_set_) return;
+  if (!bools_held_ && !clips_running_ && !triggers_set_) {
+    note_busy();
+    return;
+  }
   clips_.resize(events.size());
   // The module only steps live animators; what can end that here is a routine an event calls,
   // so the walk up the parents is asked again only after a firing.
@@ -168,6 +179,7 @@ void Animator::advance(float dt) {
     for (size_t p = 0; p < parameters.size(); ++p)
       if (parameters[p].kind == AnimatorParameterKind::Trigger) state_[p].value = false;
   triggers_set_ = false;
+  note_busy();
 }
 
 }  // namespace ff

@@ -25,6 +25,7 @@
 #include <vector>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
+#include "platform/fx/stepped_list.h"
 
 namespace ff {
 
@@ -71,8 +72,11 @@ class Animator final : public Component {
 
   void on_create() override;
   void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
 
  private:
+  friend class SteppedList<Animator>;
   struct ParameterState {
     bool value = false;  // bool value, or trigger set
     uint32_t count = 0;  // trigger firings
@@ -89,14 +93,19 @@ class Animator final : public Component {
   void fire(const AnimationEvent& e);
 
   void note_bools() const;  // recomputes bools_held_
+  // Tells the module's list whether the next step has anything to do.
+  void note_busy() const;
 
   mutable std::vector<ParameterState> state_;  // parallel to parameters
   std::vector<ClipState> clips_;               // parallel to events
   // What advance has to do at all: an animator with no bool held, no clip running and no
   // trigger set (a walking enemy's) is stepped without reading its lists.
+  // Such an animator rests in the module's list and is not stepped at all until a parameter is
+  // set; a parameter declared at run time is taken up at the animator's next use.
   mutable bool bools_held_ = false;
   bool clips_running_ = false;
   bool triggers_set_ = false;
+  mutable StepPlace<Animator> step_place_;
 };
 
 }  // namespace ff

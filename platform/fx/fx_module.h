@@ -6,7 +6,8 @@
 // Frame hooks: begin_frame (step 1) drops expired debug lines; advance (step 7, before
 // on_late_frame) steps, in this order, particle systems (then their particle-hit
 // notifications), animation players, camera shakes, and animators (whose events call game
-// routines last, on a settled frame).
+// routines last, on a settled frame). Particle systems and animators with nothing to do are
+// passed over without being read (stepped_list.h).
 // Ownership: install_fx() returns the module; the host owns it. The engine only points at it
 // (services FxModule and DebugDraw, and an EngineSystem), so it must outlive every frame the
 // engine steps and be destroyed while the engine still exists (declare it after the engine);
@@ -23,6 +24,7 @@
 #include "platform/fx/camera_shake.h"
 #include "platform/fx/debug_draw.h"
 #include "platform/fx/particle_system.h"
+#include "platform/fx/stepped_list.h"
 #include "platform/input/live_set.h"
 
 namespace ff {
@@ -37,8 +39,8 @@ class FxModule final : public EngineSystem {
   FxModule& operator=(const FxModule&) = delete;
 
   DebugDraw& debug_draw() { return debug_draw_; }
-  LiveSet<ParticleSystem>& particle_systems() { return particle_systems_; }
-  LiveSet<Animator>& animators() { return animators_; }
+  SteppedList<ParticleSystem>& particle_systems() { return particle_systems_; }
+  SteppedList<Animator>& animators() { return animators_; }
   LiveSet<AnimationPlayer>& animation_players() { return animation_players_; }
   LiveSet<CameraShake>& camera_shakes() { return camera_shakes_; }
 
@@ -48,8 +50,8 @@ class FxModule final : public EngineSystem {
  private:
   Engine& engine_;
   DebugDraw debug_draw_;
-  LiveSet<ParticleSystem> particle_systems_;
-  LiveSet<Animator> animators_;
+  SteppedList<ParticleSystem> particle_systems_;
+  SteppedList<Animator> animators_;
   LiveSet<AnimationPlayer> animation_players_;
   LiveSet<CameraShake> camera_shakes_;
 };

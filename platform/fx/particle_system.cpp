@@ -55,7 +55,9 @@ void ParticleSystem::on_create() {
   if (play_on_start) play(false);
 }
 
-void ParticleSystem::on_enable() { engine().service<FxModule>().particle_systems().add(*this); }
+void ParticleSystem::on_enable() { engine().service<FxModule>().particle_systems().enter(*this); }
+void ParticleSystem::on_disable() { SteppedList<ParticleSystem>::paused(*this); }
+void ParticleSystem::on_destroy() { SteppedList<ParticleSystem>::leave(*this); }
 
 template <class F>
 void ParticleSystem::for_descendants(F&& f) const {
@@ -77,6 +79,7 @@ void ParticleSystem::start_emitting() {
   emit_time_ = 0;
   emit_carry_ = 0;
   pending_burst_ = static_cast<uint32_t>(std::max(burst, 0));
+  SteppedList<ParticleSystem>::set_busy(*this, true);
 }
 
 void ParticleSystem::play(bool with_children) {
@@ -197,6 +200,7 @@ bool ParticleSystem::step(float dt, ParticleCollisionQuery* query) {
     emit(pending_burst_ + static_cast<uint32_t>(std::min(whole, static_cast<float>(kMaxParticlesLimit))));
     pending_burst_ = 0;
   }
+  SteppedList<ParticleSystem>::set_busy(*this, emitting_ || !particles_.empty() || !collisions_.empty());
   return !struck_.empty();
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
+#include "platform/fx/stepped_list.h"
 #include "platform/math/random.h"
 #include "platform/math/vec.h"
 
@@ -106,8 +107,11 @@ class ParticleSystem final : public Component {
 
   void on_create() override;
   void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
 
  private:
+  friend class SteppedList<ParticleSystem>;
   void emit(uint32_t count);
   Vec3 emission_direction();
   void record_hit(const ParticleHit& hit, Vec3 velocity);
@@ -124,6 +128,9 @@ class ParticleSystem final : public Component {
   float emit_time_ = 0;
   float emit_carry_ = 0;   // fractional particles owed by the emission rate
   uint32_t pending_burst_ = 0;
+  // A system neither emitting nor holding particles nor this step's hits rests in the module's
+  // list, not stepped at all, until it plays again.
+  StepPlace<ParticleSystem> step_place_;
 };
 
 }  // namespace ff

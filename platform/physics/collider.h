@@ -63,9 +63,6 @@ class Collider : public Component {
   friend class PhysicsSystem;
   PhysicsSystem* system_ = nullptr;  // set while registered (pending or in the world)
   ColliderHandle handle_;
-  Pose pushed_pose_;                  // the object pose the world last got
-  uint64_t synced_at_ = 0;            // the transform change clock when the pose was last read
-  int pushed_layer_ = 0;
   Motion motion_ = Motion::Kinematic;
   uint32_t moving_slot_ = kNotListed;  // index in the system's list of colliders re-read per step
   uint32_t all_slot_ = kNotListed;     // index in the system's list of registered colliders

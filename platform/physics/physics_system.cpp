@@ -33,10 +33,12 @@ uint32_t body_group(const SceneObject& o) {
   return 0;
 }
 
-// Asks the cache for an object's first line and its transform (a hint, ahead of their use).
+// Asks the cache for what the pose pass reads of an object (a hint, ahead of its use): its
+// transform (one line) and the line before it, which holds its layer.
 void prefetch_object(const SceneObject& o) {
-  __builtin_prefetch(&o);
-  __builtin_prefetch(&o.transform());  // one line
+  const char* t = reinterpret_cast<const char*>(&o.transform());
+  __builtin_prefetch(t - 64);
+  __builtin_prefetch(t);
 }
 
 Pose2D pose_2d(const SceneObject& o) {
@@ -167,10 +169,7 @@ void PhysicsSystem::enter_world(Collider& c) {
     throw ContractError(std::string("Collider on '") + o.path() + "': " + e.what());
   }
   c.motion_ = d.motion;
-  c.pushed_pose_ = d.pose;
-  c.synced_at_ = Transform::change_clock();
-  c.pushed_layer_ = d.layer;
-  if (d.motion != Motion::Static) list_moving(c);
+  if (d.motion != Motion::Static) list_moving(c, d.layer, d.pose);
 }
 
 void PhysicsSystem::leave_world(Collider& c) {
@@ -179,15 +178,15 @@ void PhysicsSystem::leave_world(Collider& c) {
   c.handle_ = {};
 }
 
-void PhysicsSystem::list_moving(Collider& c) {
+void PhysicsSystem::list_moving(Collider& c, int layer, const Pose& pose) {
   c.moving_slot_ = static_cast<uint32_t>(moving_.size());
-  moving_.push_back(&c);
+  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, layer, pose});
 }
 
 void PhysicsSystem::unlist_moving(Collider& c) {
   if (c.moving_slot_ == Collider::kNotListed) return;
   moving_[c.moving_slot_] = moving_.back();
-  moving_[c.moving_slot_]->moving_slot_ = c.moving_slot_;
+  moving_[c.moving_slot_].collider->moving_slot_ = c.moving_slot_;
   moving_.pop_back();
   c.moving_slot_ = Collider::kNotListed;
 }
@@ -202,46 +201,56 @@ void PhysicsSystem::body_changed(SceneObject& object) {
 }
 
 void PhysicsSystem::sync(Collider& c) {
-  if (!c.handle_) return;
-  const SceneObject& o = c.object();
-  if (o.layer() != c.pushed_layer_) {
-    refresh(c);
-    return;
+  if (c.handle_ && c.moving_slot_ != Collider::kNotListed) sync_at(c.moving_slot_);
+}
+
+bool PhysicsSystem::sync_at(size_t i) {
+  Moving& m = moving_[i];
+  const SceneObject& o = *m.object;
+  if (o.layer() != m.pushed_layer) {
+    refresh(*m.collider);
+    return false;
   }
-  if (!o.transform().moved_since(c.synced_at_)) return;
-  c.synced_at_ = Transform::change_clock();
-  Pose p = world_pose(o);
-  if (p == c.pushed_pose_) return;  // set back where it was
-  c.pushed_pose_ = p;
-  world_.set_pose(c.handle_, p);
+  if (!o.transform().moved_since(m.synced_at)) return true;
+  m.synced_at = Transform::change_clock();
+  const Pose p = world_pose(o);
+  if (p == m.pushed_pose) return true;  // set back where it was
+  m.pushed_pose = p;
+  world_.set_pose(m.handle, p);
+  return true;
 }
 
 void PhysicsSystem::sync_transforms() {
   flush();
-  // A crowd's colliders, objects and parents lie all over memory, and each one needs the one
-  // before it to be found: ask for them a few colliders ahead (collider, then its object, then
-  // its parent), so their cache misses overlap instead of queueing one behind another.
-  constexpr size_t kCollidersAhead = 16, kObjectsAhead = 8, kParentsAhead = 4;
-  // Index loop: a layer change re-enters the collider, which may reorder the list.
-  for (size_t i = 0; i < moving_.size(); ++i) {
+  // A crowd's objects and their parents lie all over memory, and each parent is found through
+  // the one below: ask for them a few entries ahead (the object's layer and transform, then its
+  // parent's transform, then the grandparent's), so their cache misses overlap instead of
+  // queueing one behind another.
+  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3;
+  for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
-    if (i + kCollidersAhead < n) __builtin_prefetch(moving_[i + kCollidersAhead]);
-    if (i + kObjectsAhead < n) prefetch_object(moving_[i + kObjectsAhead]->object());
+    if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object);
     if (i + kParentsAhead < n)
-      if (const SceneObject* parent = moving_[i + kParentsAhead]->object().parent()) prefetch_object(*parent);
-    sync(*moving_[i]);
+      if (const Transform* parent = moving_[i + kParentsAhead].object->transform().parent()) __builtin_prefetch(parent);
+    if (i + kGrandparentsAhead < n)
+      if (const Transform* parent = moving_[i + kGrandparentsAhead].object->transform().parent())
+        if (const Transform* above = parent->parent()) __builtin_prefetch(above);
+    // A layer change re-enters the collider, which moves the last entry into slot i: that one
+    // is looked at next, and the re-entered one again at the end of the list.
+    if (sync_at(i)) ++i;
   }
 }
 
 void PhysicsSystem::pull_bodies() {
-  world_.for_each_moved_body([](ColliderHandle, void* user, const Pose& pose) {
+  world_.for_each_moved_body([this](ColliderHandle, void* user, const Pose& pose) {
     auto& c = *static_cast<Collider*>(user);
     Transform& t = c.object().transform();
     t.set_position(pose.position);
     t.set_rotation(pose.rotation);
     // What the object reads back now, so the next sync sees no move of its own.
-    c.pushed_pose_ = world_pose(c.object());
-    c.synced_at_ = Transform::change_clock();
+    Moving& m = moving_[c.moving_slot_];
+    m.pushed_pose = world_pose(c.object());
+    m.synced_at = Transform::change_clock();
   });
 }
 
@@ -267,9 +276,10 @@ MoveResult PhysicsSystem::move(CharacterBody& body, Vec3 displacement) {
   sync(*shape);  // start from where the object is now, even if it was placed this frame
   MoveResult r = world_.move_character(shape->handle_, displacement);
   body.object().transform().set_position(r.position);
-  shape->pushed_pose_ = world_pose(body.object());
-  shape->synced_at_ = Transform::change_clock();
-  if (!(shape->pushed_pose_ == world_.pose(shape->handle_))) world_.set_pose(shape->handle_, shape->pushed_pose_);
+  Moving& m = moving_[shape->moving_slot_];
+  m.pushed_pose = world_pose(body.object());
+  m.synced_at = Transform::change_clock();
+  if (!(m.pushed_pose == world_.pose(shape->handle_))) world_.set_pose(shape->handle_, m.pushed_pose);
   return r;
 }
 

@@ -76,8 +76,11 @@ class PhysicsSystem final : public EngineSystem {
   void take_scene_layers();
   void enter_world(Collider& c);
   void leave_world(Collider& c);
-  void list_moving(Collider& c);
+  void list_moving(Collider& c, int layer, const Pose& pose);
   void unlist_moving(Collider& c);
+  // Pushes the pose of moving_[i]'s collider if its object moved; re-enters it when its layer
+  // changed (which reorders the list). Returns false when it re-entered.
+  bool sync_at(size_t i);
   void pull_bodies();
   void deliver();
   bool receives(const SceneObject& o) const;
@@ -90,7 +93,18 @@ class PhysicsSystem final : public EngineSystem {
   Physics physics_;
   std::vector<Collider*> all_;      // every registered collider (pending or in the world)
   std::vector<Collider*> pending_;  // waiting to enter the world
-  std::vector<Collider*> moving_;   // in the world and not static: re-read each step
+  // What the per-step pose pass reads of a collider in the world that is not static, side by
+  // side, so a crowd standing still costs its objects' layers and change stamps, not a visit to
+  // each collider, and a moved kinematic one is handed to the world straight from here.
+  struct Moving {
+    const SceneObject* object;
+    Collider* collider;
+    uint64_t synced_at;  // the transform change clock when the pose was last read
+    ColliderHandle handle;
+    int pushed_layer;  // the layer the world has
+    Pose pushed_pose;  // the object pose the world last got (or a dynamic body last gave)
+  };
+  std::vector<Moving> moving_;
   std::vector<Collider2D*> colliders_2d_;
   Collision scratch_collision_;
   std::exception_ptr first_error_;  // strict engines: rethrown once delivery is done

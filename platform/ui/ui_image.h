@@ -21,6 +21,11 @@ class UIImage final : public Component {
 
   // --- designer fields ---
   Color color{1, 1, 1, 1};
+
+ private:
+  float fill_ = 1;  // designer field "fill"; next to color, since a world bar reads both every frame
+
+ public:
   std::string image;  // picture name for the client; empty: a plain rectangle
   FillDirection fill_direction = FillDirection::LeftToRight;
 
@@ -31,9 +36,6 @@ class UIImage final : public Component {
 
   // The part of `rect` the fill covers.
   ScreenRect filled_rect(const ScreenRect& rect) const;
-
- private:
-  float fill_ = 1;  // designer field "fill"
 };
 
 }  // namespace ff

@@ -21,7 +21,10 @@ void WorldBar::on_late_frame() { apply(); }
 
 void WorldBar::apply() {
   // Components stay with their object for its whole life, so the one found first is kept.
-  if (!image_) image_ = object().get_component<UIImage>();
+  if (!image_) {
+    image_ = object().get_component<UIImage>();
+    if (image_) set_walk_hint(&image_->color);  // the colour and the fill, side by side
+  }
   const UIImage* image = image_;
   if (!image) throw ContractError("The world bar on '" + object().path() + "' has no UIImage on its object.");
   // A crowd's bars mostly show what they showed last frame: then the object is not touched.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <string>
 #include "arena/billboard.h"
 #include "arena/camera_depth_texture_mode.h"
@@ -92,6 +93,40 @@ TEST(Billboards, FaceTheWayTheCameraLooksAndStayUpright) {
   w.frames(3);
   EXPECT_EQ(log.lines().size(), 1u) << log.all_text();
   EXPECT_TRUE(log.has(ff::LogLevel::Error, "its cam object is gone")) << log.all_text();
+}
+
+TEST(Billboards, KeepFacingTheCameraUnderATurningParentAndAfterBeingTurnedByOthers) {
+  // A bar whose facing and parents have not changed sets nothing; every change of either, or
+  // of the bar's own turn, must still bring it back to the camera's facing.
+  ArenaWorld w;
+  ff::SceneObject& camera = w.make("Main Camera", nullptr, {0, 30, -20});
+  camera.set_tag("MainCamera");
+  camera.transform().set_euler({55, 0, 0});
+  camera.add_component<ff::Camera>();
+  ff::SceneObject& holder = w.make("Holder", nullptr, {2, 0, 1});
+  ff::SceneObject& root = w.make("Root", &holder);
+  ff::SceneObject& bar = w.make("Bar", &root, {0, 2.6f, 0});
+  bar.add_component<Billboard>();
+  auto faces_camera = [&] { return (bar.transform().forward() - camera.transform().forward()).length() < 1e-4f; };
+  w.frame();
+  ASSERT_TRUE(faces_camera());
+  const std::function<void()> changes[] = {
+      [&] { holder.transform().set_euler({0, 37, 0}); },
+      [&] { root.transform().set_local_euler({0, -80, 0}); },
+      [&] { bar.transform().set_euler({0, 10, 0}); },
+      [&] { camera.transform().set_euler({40, 20, 0}); },
+      [&] { bar.set_parent(&holder); },
+      [&] { bar.set_parent(nullptr); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    w.frame();
+    EXPECT_TRUE(faces_camera());
+    const ff::Quat turned = bar.transform().local_rotation();
+    w.frames(2);
+    EXPECT_EQ(bar.transform().local_rotation(), turned) << "nothing changed: the same turn";
+  }
 }
 
 TEST(CameraDepth, TheFlagsReachTheCameraWhenTheComponentIsCreated) {

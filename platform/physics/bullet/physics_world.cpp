@@ -86,7 +86,7 @@ PhysicsWorld::Impl::Impl() {
   world = std::make_unique<physics_detail::SweptDynamicsWorld>(dispatcher, broadphase, solver, config);
   world->setForceUpdateAllAabbs(false);  // sleeping bodies keep their bounds
   world->setGravity(btVector3(0, -9.81f, 0));
-  slots.emplace_back();  // slot 0 stays empty so an empty handle never matches
+  slots.push_back(nullptr);  // slot 0 stays empty so an empty handle never matches
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -97,8 +97,16 @@ PhysicsWorld::Impl::~Impl() {
 
 ColliderRecord* PhysicsWorld::Impl::find(ColliderHandle h) const {
   if (h.index == 0 || h.index >= slots.size()) return nullptr;
-  ColliderRecord* r = slots[h.index].get();
+  ColliderRecord* r = slots[h.index];
   return r && r->alive && r->generation == h.generation ? r : nullptr;
+}
+
+ColliderRecord& PhysicsWorld::Impl::new_record() {
+  if (records_in_last_block == kRecordsPerBlock) {
+    record_blocks.push_back(std::make_unique<ColliderRecord[]>(kRecordsPerBlock));
+    records_in_last_block = 0;
+  }
+  return record_blocks.back()[records_in_last_block++];
 }
 
 ColliderRecord& PhysicsWorld::Impl::get(ColliderHandle h, const char* what) const {
@@ -184,7 +192,9 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
   }
   // The library reads a static or kinematic object's activation only for its pairs with
   // dynamic bodies (a moved one wakes what it touches); pairs made during this step's pairing
-  // wake it from there (moving_collider_meets_body).
+  // wake it from there (moving_collider_meets_body). A trigger has no pairs in the library
+  // (they live in the partner lists only), so its partners are not even looked at.
+  if (r.trigger) return;
   for (const physics_detail::Partner& e : r.proxy->partners)
     if (e.other->kind == ProxyKind::Dynamic) {
       wake_for_bodies(r);
@@ -245,7 +255,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
   }
   Impl& w = *impl_;
   const uint32_t index =
-      take_slot(w.free_slots, w.slots, [&w] { w.slots.push_back(std::make_unique<ColliderRecord>()); });
+      take_slot(w.free_slots, w.slots, [&w] { w.slots.push_back(&w.new_record()); });
   ColliderRecord& r = *w.slots[index];
   r.kind = kind_for(desc.motion, desc.trigger);
   r.layer = static_cast<uint8_t>(desc.layer);
@@ -272,13 +282,13 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
     info.m_startWorldTransform = r.collider_transform();
     info.m_friction = desc.friction;
     info.m_restitution = desc.restitution;
-    r.object = std::make_unique<btRigidBody>(info);
+    r.object.reset(new btRigidBody(info));
     w.apply_shape(r);  // mass properties and sweep thresholds
     btRigidBody& body = r.rigid();
     body.setLinearVelocity(to_bt(desc.velocity));
     if (!desc.use_gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   } else {
-    r.object = std::make_unique<btCollisionObject>();
+    r.object.reset(new (r.still_object) btCollisionObject());
     r.object->setCollisionShape(r.shape.get());
     r.object->setWorldTransform(r.collider_transform());
     r.object->setFriction(desc.friction);
@@ -349,8 +359,14 @@ void PhysicsWorld::Impl::apply_pose(ColliderRecord& r, bool rescaled) {
     broadphase.reset_pair_algorithms(*r.proxy, &dispatcher);
   }
   const btTransform t = r.collider_transform();
-  r.object->setWorldTransform(t);
-  if (btRigidBody* body = r.body()) body->setInterpolationWorldTransform(t);
+  if (btRigidBody* body = r.body()) {
+    body->setWorldTransform(t);
+    body->setInterpolationWorldTransform(t);
+  } else {
+    // Written in place: setWorldTransform also bumps the object's revision count, which nothing
+    // reads for a still collider's object and which lies five lines past its transform.
+    r.object->getWorldTransform() = t;
+  }
   refresh_bounds(r);
   activate(r);
 }
@@ -364,8 +380,8 @@ void PhysicsWorld::Impl::apply_pending_poses() {
     if (i + kObjectsAhead < n) {
       const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
       if (next.pose_pending) {
-        physics_detail::prefetch_lines(next.object.get(), 2);  // its transform
-        physics_detail::prefetch_lines(next.proxy, 3);
+        __builtin_prefetch(&next.object->getWorldTransform());  // one line
+        physics_detail::prefetch_proxy(next.proxy);
       }
     }
     ColliderRecord& r = *pending_poses[i];

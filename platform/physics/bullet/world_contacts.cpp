@@ -70,7 +70,7 @@ void PhysicsWorld::Impl::update_contacts() {
   const size_t n = activated.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kRecordsAhead < n) __builtin_prefetch(activated[i + kRecordsAhead]);
-    if (i + kProxiesAhead < n) physics_detail::prefetch_lines(activated[i + kProxiesAhead]->proxy, 3);
+    if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead]->proxy);
     if (i + kPartnersAhead < n)
       if (const Proxy* ahead = activated[i + kPartnersAhead]->proxy)
         for (const physics_detail::Partner& e : ahead->partners) physics_detail::prefetch_lines(&e.other->shape, 1);

@@ -19,7 +19,22 @@ namespace ff::physics_detail {
 // Bit of btBroadphasePair::m_internalTmpValue (owned by our broadphase): a solid pair touches.
 inline constexpr int kPairTouching = 1;
 
-struct ColliderRecord : BodyTag {
+// Frees a record's library object: a dynamic body from the heap, any other one in place (it
+// lives inside its record, see ColliderRecord::still_object).
+struct LibraryObjectDeleter {
+  void operator()(btCollisionObject* o) const {
+    if (btRigidBody::upcast(o))
+      delete o;
+    else
+      o->~btCollisionObject();
+  }
+};
+
+// One collider of the world. Records sit side by side in blocks in slot order, and what the pose
+// and contact passes read of a moved collider fills the first two lines, so a crowd's records
+// stream in one after another instead of arriving one scattered miss at a time. A static or
+// kinematic collider's library object lives in the record too (its transform a line further).
+struct alignas(64) ColliderRecord : BodyTag {
   uint32_t generation = 1;
   bool alive = false;
   bool trigger = false;
@@ -27,22 +42,25 @@ struct ColliderRecord : BodyTag {
   bool pose_pending = false;   // handed a new pose that the library objects and bounds do not have yet
   bool rescale_pending = false;  // ... with a new scale, so a new shape too
   bool awake_for_bodies = false;  // static or kinematic: its library object is active this step
-  Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   Motion motion = Motion::Kinematic;
-  int layer_value = 0;
+  // The shape at its current scale, for exact point tests (containment, distance).
+  float radius = 0;      // sphere, capsule
+  Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
+  std::unique_ptr<btCollisionObject, LibraryObjectDeleter> object;  // a btRigidBody when dynamic
   void* user = nullptr;
+  float half_segment = 0;  // capsule: half the distance between the cap centres
   ShapeDesc shape_desc;
   Pose pose;
-  // The shape at its current scale, for exact point tests (containment, distance).
+  // Read far less often.
   Vec3 half_extents{};   // box
-  float radius = 0;      // sphere, capsule
-  float half_segment = 0;  // capsule: half the distance between the cap centres
+  int layer_value = 0;
   std::unique_ptr<btConvexShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when dynamic
   // Dynamic only.
   float mass = 1;
   bool use_gravity = true;
   Vec3 velocity_before_step{};
+  // Where a static or kinematic collider's library object is built (`object` points here).
+  alignas(16) unsigned char still_object[sizeof(btCollisionObject)];
 
   btRigidBody* body() const { return motion == Motion::Dynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
   btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
@@ -53,6 +71,15 @@ struct ColliderRecord : BodyTag {
 inline void prefetch_lines(const void* p, int lines) {
   if (!p) return;
   for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+}
+
+// Asks the cache for what the pose and contact passes read of a proxy: the library's fields
+// (bounds, id), our kind, flags and shape, and the partner list (a sphere's basis line is skipped).
+inline void prefetch_proxy(const Proxy* p) {
+  if (!p) return;
+  __builtin_prefetch(p);
+  __builtin_prefetch(&p->kind);
+  __builtin_prefetch(&p->partners);
 }
 
 // shape_tests.cpp: exact tests against a collider's own shape.
@@ -126,7 +153,11 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   btSequentialImpulseConstraintSolver solver;
   std::unique_ptr<physics_detail::SweptDynamicsWorld> world;
 
-  std::vector<std::unique_ptr<physics_detail::ColliderRecord>> slots;  // slot 0 unused
+  physics_detail::ColliderRecord& new_record();  // a fresh record in the last block
+  static constexpr size_t kRecordsPerBlock = 256;
+  std::vector<std::unique_ptr<physics_detail::ColliderRecord[]>> record_blocks;  // never moved
+  size_t records_in_last_block = kRecordsPerBlock;
+  std::vector<physics_detail::ColliderRecord*> slots;  // slot 0 unused
   std::vector<uint32_t> free_slots;
   std::vector<physics_detail::ColliderRecord*> dynamic_bodies;
   std::vector<physics_detail::ColliderRecord*> activated;

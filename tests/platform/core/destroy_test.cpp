@@ -62,6 +62,34 @@ TEST_F(CoreTest, OnDestroyMayDestroyMoreInTheSameEndOfFrame) {
   EXPECT_TRUE(t.engine.roots().empty());
 }
 
+TEST_F(CoreTest, RootsEndedTogetherLeaveTheOthersInOrderAndNewOnesBehind) {
+  // Ended roots leave the list in one pass at the end of the batch; in between, a callback
+  // that looks at the roots finds only objects that still exist.
+  class Spawner final : public Component {
+   public:
+    FF_COMPONENT(Spawner)
+    static void describe(TypeBuilder<Spawner>&) {}
+    Lines* seen = nullptr;
+    void on_destroy() override {
+      for (ObjectId id : engine().roots())
+        if (SceneObject* o = object_table::find(id)) seen->push_back(o->name());
+      engine().create_object("New from " + object().name());
+    }
+  };
+  t.engine.registry().add<Spawner>();
+  t.load_scene(R"({"objects": [{"name": "A"}, {"name": "B"}, {"name": "C"},
+                               {"name": "D", "components": [{"type": "Spawner"}]}, {"name": "E"}, {"name": "F"}]})");
+  Lines seen;
+  t.engine.find("D")->get_component<Spawner>()->seen = &seen;
+  for (const char* name : {"B", "D", "F"}) t.engine.find(name)->destroy();
+  t.run_frames(1);
+  EXPECT_EQ(seen, (Lines{"A", "C", "D", "E", "F"})) << "B is gone, D is ending, F not yet";
+  Lines roots;
+  for (ObjectId id : t.engine.roots()) roots.push_back(object_table::find(id)->name());
+  EXPECT_EQ(roots, (Lines{"A", "C", "E", "New from D"}));
+  EXPECT_EQ(t.engine.find("F"), nullptr);
+}
+
 TEST_F(CoreTest, ReparentingKeepsTheWorldPlacementAndFollowsActivity) {
   t.load_scene(R"({"objects": [{"name": "Off", "active": false, "position": [10, 0, 0], "rotation": [0, 90, 0]},
                                {"name": "Thing", "position": [1, 2, 3], "components": [{"type": "Recorder"}]}]})");

@@ -34,6 +34,33 @@ TEST_F(CoreTest, ScheduledCallsRunInDueOrderWithTiesInSchedulingOrder) {
   EXPECT_EQ(journal().with("P"), (Lines{"B:Ping", "A:Pong", "B:Pong", "A:Ping"}));
 }
 
+TEST_F(CoreTest, ManyScheduledCallsKeepTheirOrderWhileSomeAreDroppedOnTheWay) {
+  // Sixty calls over five due times, scheduled out of order; a third of their objects go after
+  // the first frame, which drops their calls from the middle of the waiting ones.
+  struct Call {
+    float delay;
+    size_t index;
+    std::string name;
+  };
+  std::vector<Call> calls;
+  for (size_t i = 0; i < 60; ++i) {
+    const std::string name = "O" + std::to_string(i);
+    Recorder& r = t.engine.create_object(name).add_component<Recorder>();
+    const float delay = 0.05f * static_cast<float>((i * 7) % 5 + 1);
+    r.schedule("Ping", delay);
+    calls.push_back({delay, i, name});
+  }
+  t.run_frames(1, 0.01f);
+  for (size_t i = 0; i < calls.size(); i += 3) t.engine.find(calls[i].name)->destroy();
+  t.run_frames(40, 0.01f);
+  std::stable_sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.delay < b.delay; });
+  Lines expected;
+  for (const Call& c : calls)
+    if (c.index % 3 != 0) expected.push_back(c.name + ":Ping");
+  EXPECT_EQ(journal().with("Ping"), expected);
+  EXPECT_EQ(t.engine.scheduled_count(), 0u);
+}
+
 TEST_F(CoreTest, AScheduledCallRunsOnTheFirstFrameAtOrAfterItsTime) {
   t.load_scene(kTwo);
   recorder("A").schedule("Ping", 0.25f);

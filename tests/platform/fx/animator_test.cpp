@@ -109,6 +109,38 @@ TEST_P(AnimatorTest, UndeclaredOrMistypedParametersAreContractErrors) {
 
 INSTANTIATE_TEST_SUITE_P(RunningOrIdle, AnimatorTest, ::testing::Bool());
 
+TEST(AnimatorOrder, EventsFireInTheOrderTheAnimatorsFirstCameToLife) {
+  // Resting animators keep their places: one switched off and on again, or woken from rest,
+  // still fires where it was first listed.
+  class Journal final : public Component {
+   public:
+    FF_COMPONENT(Journal)
+    static void describe(TypeBuilder<Journal>& t) { t.routine("Attack", &Journal::Attack); }
+    void Attack() { out->push_back(object().name()); }
+    std::vector<std::string>* out = nullptr;
+  };
+  test::ModulesEngine t;
+  t.engine.registry().add<Journal>();
+  std::vector<std::string> fired;
+  std::vector<Animator*> animators;
+  for (const char* name : {"A", "B", "C"}) {
+    SceneObject& o = t.engine.create_object(name);
+    o.add_component<Journal>().out = &fired;
+    Animator& a = o.add_component<Animator>();
+    a.parameters = {{"Attack", AnimatorParameterKind::Bool}};
+    a.events = {{"Attack", 1, 0.5f, "Journal", "Attack"}};
+    animators.push_back(&a);
+  }
+  t.run_frames(4, 0.125f);  // all resting
+  animators[0]->object().set_active(false);
+  animators[0]->object().set_active(true);
+  animators[1]->set_enabled(false);
+  for (Animator* a : {animators[2], animators[1], animators[0]}) a->set_bool("Attack", true);
+  animators[1]->set_enabled(true);
+  t.run_frames(5, 0.125f);
+  EXPECT_EQ(fired, (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST(AnimatorData, BindingsAreCheckedAtLoad) {
   test::ModulesEngine t;
   t.engine.registry().add<Blow>();

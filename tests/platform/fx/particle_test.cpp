@@ -230,6 +230,38 @@ TEST_F(ParticleTest, PlayWhileEmittingKeepsTheStream) {
   EXPECT_EQ(p.particle_count(), 5u);
 }
 
+TEST_F(ParticleTest, AQuietSystemClearsItsLastHitsAndComesBackWhenPlayed) {
+  // With nothing in flight and nothing to emit the system is no longer stepped, so what it
+  // holds then must be what one more step would leave, and play() must bring it back.
+  ParticleSystem& p = wall_burst(4, 100);
+  p.looping = false;
+  p.duration = 0.05f;  // one step of emission: the burst
+  p.play();
+  t.run_frames(2, 0.05f);
+  ASSERT_EQ(p.struck_objects().size(), 1u);
+  ASSERT_EQ(p.particle_count(), 0u) << "every particle died on the wall";
+  ASSERT_FALSE(p.is_playing());
+  t.run_frames(1, 0.05f);
+  EXPECT_TRUE(p.collisions().empty());
+  EXPECT_TRUE(p.struck_objects().empty());
+  t.run_frames(10, 0.05f);
+  for (bool through_inactive : {false, true}) {
+    SCOPED_TRACE(through_inactive);
+    if (through_inactive) p.object().set_active(false);
+    p.play();
+    if (through_inactive) {
+      t.run_frames(3, 0.05f);
+      EXPECT_EQ(p.particle_count(), 0u) << "an inactive system is not advanced";
+      p.object().set_active(true);
+    }
+    t.run_frames(1, 0.05f);
+    EXPECT_EQ(p.particle_count(), 4u);
+    t.run_frames(1, 0.05f);
+    EXPECT_EQ(p.collisions().size(), 4u);
+    t.run_frames(2, 0.05f);
+  }
+}
+
 TEST_F(ParticleTest, CollidingWithoutAPhysicsWorldIsReportedOnce) {
   t.engine.withdraw<ParticleCollisionQuery>();
   test::LogCapture log;

@@ -90,5 +90,23 @@ TEST(ColliderPoseSync, AMoveThenAMoveBackWithinOneStepIsSeenAsStill) {
   EXPECT_TRUE(s.in_world() == world_pose(s.arm));
 }
 
+TEST(ColliderPoseSync, ALayerChangeDoesNotMakeTheStepPassOverAnotherMovedCollider) {
+  // Re-entering a collider on its new layer reorders the step's list of moving colliders; the
+  // one moved into its place is still looked at in the same step.
+  PhysicsEngine p;
+  SceneObject& first = p.object("First", {0, 0, 0});
+  SceneObject& second = p.object("Second", {0, 0, 5});
+  SceneObject& last = p.object("Last", {0, 0, 10});
+  p.box(first);
+  p.box(second);
+  Collider& moved = p.box(last);
+  p.steps(1);
+  first.set_layer(3);
+  last.transform().set_position({4, 0, 10});
+  p.steps(1);
+  EXPECT_TRUE(p.physics->world().pose(moved.handle()) == world_pose(last));
+  EXPECT_EQ(p.physics->world().layer(first.get_component<Collider>()->handle()), 3);
+}
+
 }  // namespace
 }  // namespace ff::test
