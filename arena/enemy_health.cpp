@@ -114,8 +114,10 @@ ff::Transform* EnemyHealth::chase_input(float dt, ff::LevelChaseInput& in) const
 // exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
 // than snapping to a fixed one.
 void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
-  if (r.turns && Moving)
-    mover.set_placement(r.position, r.rotation);
+  if (r.turns && Moving && is_finite(r.rotation))
+    mover.set_placement_unit(r.position, r.unit_rotation);
+  else if (r.turns && Moving)
+    mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
   else if (r.turns)
     mover.set_rotation(r.rotation);
   else if (Moving)

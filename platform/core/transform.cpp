@@ -17,13 +17,15 @@ void require_finite(Vec3 v, const char* what) {
     throw ContractError(std::string("Tried to set a ") + what + " that is not a finite number.");
 }
 
+void require_finite(const Quat& q) {
+  if (!is_finite(q)) throw ContractError("Tried to set a rotation that is not a finite number.");
+}
+
 Quat checked_rotation(Quat q) {
-  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-    throw ContractError("Tried to set a rotation that is not a finite number.");
+  require_finite(q);
   // Most rotations set are turns about up (walkers facing their way): the level form skips the
   // divisions of their zero components and gives the same bits.
-  Quat n = level_normalize(q);
-  return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
+  return unit_rotation(q);
 }
 
 bool unturned(const Quat& q) { return q == Quat::identity(); }
@@ -98,7 +100,16 @@ Transform::Placement Transform::general_placement() const {
 
 void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   require_finite(world_position, "position");
-  const Quat q = checked_rotation(world_rotation);
+  place(world_position, checked_rotation(world_rotation));
+}
+
+void Transform::set_placement_unit(Vec3 world_position, Quat unit) {
+  require_finite(world_position, "position");
+  require_finite(unit);
+  place(world_position, unit);
+}
+
+void Transform::place(Vec3 world_position, Quat q) {
   constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
   const Transform* up[kPlainDepth];
   int depth = 0;

@@ -22,6 +22,7 @@ LevelChaseResult level_chase_one(const LevelChaseInput& in, float t) {
   LevelChaseResult r;
   r.turns = aim.length() > kNormalizeEpsilon;
   r.rotation = r.turns ? level_slerp(in.rotation, level_look_rotation(aim), t) : in.rotation;
+  r.unit_rotation = r.turns ? unit_rotation(r.rotation) : r.rotation;
   r.position = move_towards(p, in.goal, in.max_step);
   return r;
 }
@@ -120,6 +121,18 @@ int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V ox = pick(lunit, lx, zero), oy = pick(lunit, div(ly, ll), zero), oz = pick(lunit, lz, zero),
           ow = pick(lunit, div(lw, ll), one);
 
+  // unit_rotation(o): o is level here (lx and lz are zeros or the lane is redone), so it is
+  // level_normalize's level form, then a zero made the identity
+  const V ol = root(add(mul(oy, oy), mul(ow, ow)));
+  const V ounit = gt(ol, eps);
+  V vx = pick(ounit, ox, zero), vy = pick(ounit, div(oy, ol), zero), vz = pick(ounit, oz, zero),
+    vw = pick(ounit, div(ow, ol), one);
+  const V void_turn = both(both(eq(vx, zero), eq(vy, zero)), both(eq(vz, zero), eq(vw, zero)));
+  vx = pick(void_turn, zero, vx);
+  vy = pick(void_turn, zero, vy);
+  vz = pick(void_turn, zero, vz);
+  vw = pick(void_turn, one, vw);
+
   // move_towards(position, goal, max_step)
   const V dx = sub(gx, px), dy = sub(gy, py), dz = sub(gz, pz);
   const V dist = root(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz)));
@@ -128,9 +141,10 @@ int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V nx = pick(arrive, gx, add(px, mul(dx, k))), ny = pick(arrive, gy, add(py, mul(dy, k))),
           nz = pick(arrive, gz, add(pz, mul(dz, k)));
 
-  alignas(16) float f[7][kLanes];
-  const V keep[7] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw)};
-  for (int i = 0; i < 7; ++i) {
+  alignas(16) float f[11][kLanes];
+  const V keep[11] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw),
+                      pick(turns, vx, qx), pick(turns, vy, qy), pick(turns, vz, qz), pick(turns, vw, qw)};
+  for (int i = 0; i < 11; ++i) {
     _mm_store_ps(f[i], keep[i].a);
     _mm_store_ps(f[i] + 4, keep[i].b);
   }
@@ -138,6 +152,7 @@ int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   for (int l = 0; l < kLanes; ++l) {
     out[l].position = {f[0][l], f[1][l], f[2][l]};
     out[l].rotation = {f[3][l], f[4][l], f[5][l], f[6][l]};
+    out[l].unit_rotation = {f[7][l], f[8][l], f[9][l], f[10][l]};
     out[l].turns = (turning >> l) & 1;
   }
   return lanes(both(general, turns));

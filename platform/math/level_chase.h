@@ -25,6 +25,9 @@ struct LevelChaseInput {
 struct LevelChaseResult {
   Vec3 position;  // move_towards(position, goal, max_step)
   Quat rotation;  // turned toward the goal when `turns`, else the one given
+  // When `turns`: unit_rotation(rotation) (level_turn.h), what a transform keeps for it, for
+  // Transform::set_placement_unit; else the rotation given.
+  Quat unit_rotation;
   bool turns = false;
 };
 

@@ -26,6 +26,11 @@ Quat level_normalize(Quat q) {
   return level_normalized(q);
 }
 
+Quat unit_rotation(Quat q) {
+  const Quat n = level_normalize(q);
+  return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
+}
+
 Quat level_look_rotation(Vec3 forward) {
   if (forward.y != 0) return Quat::look_rotation(forward, Vec3::up());
   // f = normalize(forward); y*y is +0 and drops out of the length.

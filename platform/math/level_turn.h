@@ -22,5 +22,7 @@ Quat level_look_rotation(Vec3 forward);
 Quat level_slerp(Quat a, Quat b, float t);
 // normalize(q).
 Quat level_normalize(Quat q);
+// What a transform keeps when given the finite rotation q: normalize(q), identity for a zero q.
+Quat unit_rotation(Quat q);
 
 }  // namespace ff

@@ -19,7 +19,8 @@ namespace {
 
 bool same(const LevelChaseResult& a, const LevelChaseResult& b) {
   return std::memcmp(&a.position, &b.position, sizeof(Vec3)) == 0 &&
-         std::memcmp(&a.rotation, &b.rotation, sizeof(Quat)) == 0 && a.turns == b.turns;
+         std::memcmp(&a.rotation, &b.rotation, sizeof(Quat)) == 0 &&
+         std::memcmp(&a.unit_rotation, &b.unit_rotation, sizeof(Quat)) == 0 && a.turns == b.turns;
 }
 
 std::vector<LevelChaseInput> walkers(int n, unsigned seed) {
@@ -72,6 +73,8 @@ TEST(LevelChase, OneByOneIsTheGeneralTurnAndStep) {
     LevelChaseResult general;
     general.turns = turns;
     general.rotation = turns ? slerp(w.rotation, Quat::look_rotation(aim, Vec3::up()), 0.8f) : w.rotation;
+    const Quat n = normalize(general.rotation);
+    general.unit_rotation = !turns ? w.rotation : n == Quat{0, 0, 0, 0} ? Quat::identity() : n;
     general.position = move_towards(w.position, w.goal, w.max_step);
     EXPECT_TRUE(same(level_chase_one(w, 0.8f), general));
   }
