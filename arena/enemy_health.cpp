@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include "arena/animator_checks.h"
+#include "arena/enemy_chase.h"
 #include "arena/enemy_set.h"
 #include "arena/top_down_player.h"
 #include "platform/core/engine.h"
@@ -10,6 +11,7 @@
 #include "platform/fx/animator.h"
 #include "platform/fx/camera_shake.h"
 #include "platform/math/functions.h"
+#include "platform/math/level_chase.h"
 #include "platform/physics/collider.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_image.h"
@@ -67,6 +69,11 @@ void EnemyHealth::describe(ff::TypeBuilder<EnemyHealth>& t) {
 }
 
 void EnemyHealth::on_start() {
+  // First, so that a start cut short by an error still leaves the enemy stepped as before
+  // (standing, without a target).
+  started_ = true;
+  chase_group_ = &EnemyChase::of(engine());
+  chase_group_->join(*this);
   Fill = 1;
   ff::SceneObject* above = three_levels_up(object());
   enemySet = above ? above->get_component<EnemySet>() : nullptr;
@@ -78,25 +85,48 @@ void EnemyHealth::on_start() {
   if (TopDownPlayer* avatar = engine().find_component<TopDownPlayer>()) target = avatar->object();
 }
 
+void EnemyHealth::on_enable() {
+  if (started_) chase_group_->join(*this);
+}
+
+void EnemyHealth::on_disable() {
+  if (chase_group_) chase_group_->leave(*this);
+}
+
 void EnemyHealth::on_frame() {
-  if (!target) return;
+  if (chase_slot_ == EnemyChase::kNoSlot) {  // not a member (cannot happen once started; kept safe)
+    chase(engine().delta_time());
+    return;
+  }
+  chase_group_->step_all(engine());
+  if (chase_group_->must_step_alone(*this)) chase(engine().delta_time());
+}
+
+ff::Transform* EnemyHealth::chase_input(float dt, ff::LevelChaseInput& in) const {
+  if (!target) return nullptr;
   ff::Transform& mover = m_parent->transform();
-  const float dt = engine().delta_time();
   const ff::Transform::Placement here = mover.placement();
-  const ff::Vec3 position = here.position;
-  const ff::Vec3 goal = target->transform().position();
-  // Turn toward the avatar at the enemy's own height. Standing exactly over the avatar gives no
-  // direction: the enemy then keeps the facing it had rather than snapping to a fixed one.
-  const ff::Vec3 aim = ff::Vec3{goal.x, position.y, goal.z} - position;
-  const bool turns = aim.length() > ff::kNormalizeEpsilon;
-  const ff::Quat facing =
-      turns ? ff::slerp(here.rotation, ff::Quat::look_rotation(aim, ff::Vec3::up()), kTurnRate * dt) : here.rotation;
-  if (turns && Moving)
-    mover.set_placement(ff::move_towards(position, goal, Speed * dt), facing);
-  else if (turns)
-    mover.set_rotation(facing);
+  in = {here.position, here.rotation, target->transform().position(), Speed * dt};
+  return &mover;
+}
+
+// Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
+// exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
+// than snapping to a fixed one.
+void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
+  if (r.turns && Moving && is_finite(r.rotation))
+    mover.set_placement_unit(r.position, r.unit_rotation);
+  else if (r.turns && Moving)
+    mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
+  else if (r.turns)
+    mover.set_rotation(r.rotation);
   else if (Moving)
-    mover.set_position(ff::move_towards(position, goal, Speed * dt));
+    mover.set_position(r.position);
+}
+
+void EnemyHealth::chase(float dt) {
+  ff::LevelChaseInput in;
+  if (ff::Transform* mover = chase_input(dt, in)) apply_chase(*mover, ff::level_chase_one(in, kTurnRate * dt));
 }
 
 void EnemyHealth::on_trigger_begin(ff::Collider& other) {

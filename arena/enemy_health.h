@@ -35,11 +35,17 @@
 //  - Fill is 0 until the enemy starts, so a hit that lands between activation and the first
 //    frame cannot kill it before it has found its set and the avatar.
 //  - Standing exactly over the avatar gives no direction to turn to: the facing is kept.
+//  - The chase of every enemy of the engine is stepped by the first enemy the frame walk
+//    reaches (EnemyChase, enemy_chase.h, says what that means for the order within a frame).
 #pragma once
+#include <cstdint>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
 
 namespace ff {
+struct LevelChaseInput;
+struct LevelChaseResult;
+class Transform;
 class Animator;
 class CameraShake;
 class Collider;
@@ -48,6 +54,7 @@ class UIImage;
 
 namespace game {
 
+class EnemyChase;
 class EnemySet;
 
 class EnemyHealth final : public ff::Component {
@@ -71,7 +78,9 @@ class EnemyHealth final : public ff::Component {
   ff::ObjectRef m_parent;       // the moving object
 
   // --- engine steps ---
-  void on_start() override;    // full health, set, spawn effect, avatar
+  void on_start() override;    // full health, set, spawn effect, avatar; joins the chase
+  void on_enable() override;   // back live after its start: rejoins the chase
+  void on_disable() override;  // leaves the chase
   void on_frame() override;    // chase: turn toward the avatar, walk while not in contact
   void on_trigger_begin(ff::Collider& other) override;  // "Player": stop, "Attack" on
   void on_trigger_end(ff::Collider& other) override;    // "Player": walk, "Attack" off
@@ -86,11 +95,21 @@ class EnemyHealth final : public ff::Component {
   ff::ObjectRef target_object() const { return target; }
 
  private:
+  friend class EnemyChase;
+  // One frame of the chase with the frame's delta: turn toward the avatar, walk while moving.
+  // In two halves for the batch: what it starts from and the moving object (null: no target,
+  // nothing to do), then what the turn and step made of it, set on that object.
+  void chase(float dt);
+  ff::Transform* chase_input(float dt, ff::LevelChaseInput& in) const;
+  void apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const;
   void Die();
   void clone_effect(const ff::ObjectRef& effect);  // 5 units above the moving object, no rotation
 
   ff::ObjectRef target;  // the avatar's object; while absent the enemy neither turns nor walks
   bool Moving = true;
+  bool started_ = false;                    // on_start has run
+  EnemyChase* chase_group_ = nullptr;  // the engine's, from on_start on
+  uint32_t chase_slot_ = UINT32_MAX;         // its place there; UINT32_MAX while not a member
 };
 
 }  // namespace game

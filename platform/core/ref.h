@@ -45,6 +45,11 @@ inline SceneObject* find(ObjectId id) noexcept {
   const detail::Slot& s = slots[id.index];
   return s.generation == id.generation ? s.object : nullptr;
 }
+// Where find(id) reads, for a walk over many references that asks for them ahead of use
+// (null when the id is outside the table); only an address, never to be read through.
+inline const void* slot_address(ObjectId id) noexcept {
+  return id.index < detail::slots.size() ? &detail::slots[id.index] : nullptr;
+}
 }  // namespace object_table
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
+#include "platform/math/level_turn.h"
 
 namespace ff {
 namespace {
@@ -16,11 +17,15 @@ void require_finite(Vec3 v, const char* what) {
     throw ContractError(std::string("Tried to set a ") + what + " that is not a finite number.");
 }
 
+void require_finite(const Quat& q) {
+  if (!is_finite(q)) throw ContractError("Tried to set a rotation that is not a finite number.");
+}
+
 Quat checked_rotation(Quat q) {
-  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-    throw ContractError("Tried to set a rotation that is not a finite number.");
-  Quat n = normalize(q);
-  return n.x == 0 && n.y == 0 && n.z == 0 && n.w == 0 ? Quat::identity() : n;
+  require_finite(q);
+  // Most rotations set are turns about up (walkers facing their way): the level form skips the
+  // divisions of their zero components and gives the same bits.
+  return unit_rotation(q);
 }
 
 bool unturned(const Quat& q) { return q == Quat::identity(); }
@@ -60,9 +65,24 @@ struct ParentChain {
   }
 };
 
+// Parents that neither turn nor scale (a crowd's holders and sets): the general composition then
+// only adds their positions, nearest first, and the world rotation is the local one. These fast
+// forms give the general results bit for bit; a parent that turns or scales sends the call to
+// the general form.
+bool plain(const Transform& t) { return unturned(t.local_rotation()) && unscaled_one(t.local_scale()); }
+
 }  // namespace
 
 Transform::Placement Transform::placement() const {
+  Vec3 p = local_position_;
+  for (const Transform* t = parent_; t; t = t->parent_) {
+    if (!plain(*t)) return general_placement();
+    p = t->local_position_ + p;
+  }
+  return {p, local_rotation_};
+}
+
+Transform::Placement Transform::general_placement() const {
   const ParentChain chain(*this);
   if (!chain.complete) return {position(), rotation()};
   if (chain.size == 0) return {local_position_, local_rotation_};
@@ -80,7 +100,29 @@ Transform::Placement Transform::placement() const {
 
 void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   require_finite(world_position, "position");
-  const Quat q = checked_rotation(world_rotation);
+  place(world_position, checked_rotation(world_rotation));
+}
+
+void Transform::set_placement_unit(Vec3 world_position, Quat unit) {
+  require_finite(world_position, "position");
+  require_finite(unit);
+  place(world_position, unit);
+}
+
+void Transform::place(Vec3 world_position, Quat q) {
+  constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
+  const Transform* up[kPlainDepth];
+  int depth = 0;
+  const Transform* above_plain = parent_;
+  for (; above_plain && depth < kPlainDepth && plain(*above_plain); above_plain = above_plain->parent_)
+    up[depth++] = above_plain;
+  if (!above_plain) {
+    assign(local_rotation_, q);
+    Vec3 p = world_position;
+    while (depth > 0) p = p - up[--depth]->local_position_;
+    assign(local_position_, p);
+    return;
+  }
   const ParentChain chain(*this);
   if (!chain.complete) {
     set_rotation(q);

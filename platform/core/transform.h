@@ -46,6 +46,10 @@ class alignas(64) Transform {
   };
   Placement placement() const;
   void set_placement(Vec3 world_position, Quat world_rotation);  // as set_rotation, then set_position
+  // set_placement(p, q) for a `unit` computed ahead as unit_rotation(q) (level_turn.h) of a
+  // finite q: the same bits, without waiting here on the normalize's root and divisions (a
+  // crowd's chase does those many at a time). A `unit` not so made is kept as given.
+  void set_placement_unit(Vec3 world_position, Quat unit);
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -70,6 +74,8 @@ class alignas(64) Transform {
 
  private:
   friend class SceneObject;  // sets parent_; a re-parent moves the world pose without a local change
+  Placement general_placement() const;  // placement() when a parent turns or scales
+  void place(Vec3 world_position, Quat unit);  // set_placement's body, the rotation normalized
   void stamp() { changed_at_ = ++clock_; }
   template <class T>
   void assign(T& slot, const T& value);  // sets and stamps when the value differs

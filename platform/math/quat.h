@@ -31,6 +31,9 @@ struct Quat {
 };
 
 Quat normalize(Quat q);
+inline bool is_finite(const Quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 float dot(const Quat& a, const Quat& b);
 // Spherical interpolation along the shorter arc; t is clamped to 0..1.
 Quat slerp(Quat a, Quat b, float t);

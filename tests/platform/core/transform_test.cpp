@@ -1,5 +1,6 @@
 // World placement through parents, and the turning helpers.
 #include <gtest/gtest.h>
+#include "platform/math/level_turn.h"
 #include "tests/support/engine_fixture.h"
 
 namespace ff::test {
@@ -48,7 +49,8 @@ TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
     }
     SceneObject& a = e.create_object("A", parent);
     SceneObject& b = e.create_object("B", parent);
-    for (SceneObject* o : {&a, &b}) {
+    SceneObject& c = e.create_object("C", parent);
+    for (SceneObject* o : {&a, &b, &c}) {
       o->transform().set_local_position({0.3f, 1, 2});
       o->transform().set_local_euler({0, 45, 10});
     }
@@ -61,8 +63,13 @@ TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
     a.transform().set_placement(to, facing);
     b.transform().set_rotation(facing);
     b.transform().set_position(to);
-    EXPECT_EQ(a.transform().local_position(), b.transform().local_position());
-    EXPECT_EQ(a.transform().local_rotation(), b.transform().local_rotation());
+    c.transform().set_placement_unit(to, unit_rotation(facing));
+    for (SceneObject* o : {&b, &c}) {
+      EXPECT_EQ(a.transform().local_position(), o->transform().local_position());
+      EXPECT_EQ(a.transform().local_rotation(), o->transform().local_rotation());
+    }
+    EXPECT_THROW(c.transform().set_placement_unit(to, {0, NAN, 0, 1}), ContractError);
+    EXPECT_EQ(a.transform().local_rotation(), c.transform().local_rotation());
   }
 }
 

@@ -1,0 +1,38 @@
+// The chase of walkers that stand upright: each frame a walker turns toward its goal at its
+// own height, by slerp toward look_rotation(aim) with fraction t, and steps toward the goal
+// with move_towards. level_chase_one() is that math for one walker, with the level forms of
+// level_turn.h; level_chase() does many walkers eight at a time in vector registers and gives
+// exactly level_chase_one()'s bits for each (lanes the vector form cannot follow, such as a
+// walker that is not level or a turn long enough for the arc's sines, are redone one by one).
+// Why: one walker's chase is a chain of about a dozen square roots and divisions, each waiting
+// for the last; eight chains side by side cost little more than one.
+// Pitfall: `turns` is false when the walker stands exactly over its goal: the rotation is
+// then the one it had, and a caller that only steps must not set it.
+#pragma once
+#include <cstddef>
+#include "platform/math/quat.h"
+#include "platform/math/vec.h"
+
+namespace ff {
+
+struct LevelChaseInput {
+  Vec3 position;   // world
+  Quat rotation;   // world
+  Vec3 goal;       // world
+  float max_step;  // at most this far toward the goal (move_towards' max_delta)
+};
+
+struct LevelChaseResult {
+  Vec3 position;  // move_towards(position, goal, max_step)
+  Quat rotation;  // turned toward the goal when `turns`, else the one given
+  // When `turns`: unit_rotation(rotation) (level_turn.h), what a transform keeps for it, for
+  // Transform::set_placement_unit; else the rotation given.
+  Quat unit_rotation;
+  bool turns = false;
+};
+
+LevelChaseResult level_chase_one(const LevelChaseInput& in, float t);
+// out[i] = level_chase_one(in[i], t) for i < n.
+void level_chase(const LevelChaseInput* in, LevelChaseResult* out, std::size_t n, float t);
+
+}  // namespace ff
