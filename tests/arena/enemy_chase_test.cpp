@@ -49,7 +49,7 @@ struct Crowd {
   }()};
   ff::SceneObject* avatar = nullptr;
   ff::SceneObject* set = nullptr;
-  std::vector<ff::SceneObject*> holders;
+  std::vector<ff::ObjectRef> holders;  // a removed holder reads as gone, not as freed memory
   std::vector<EnemyHealth*> enemies;
   std::vector<Expected> expected;
   int frame = 0;
@@ -72,7 +72,7 @@ struct Crowd {
     EnemyHealth& e = hit.add_component<EnemyHealth>();
     e.m_parent = holder;
     e.Speed = 2.5f;
-    holders.push_back(&holder);
+    holders.emplace_back(holder);
     enemies.push_back(&e);
     expected.push_back({holder.transform().local_position(), holder.transform().local_rotation()});
     return holders.size() - 1;
@@ -87,7 +87,7 @@ struct Crowd {
       if (expected[i].steps) expected[i].step(goal(), enemies[i]->Speed);
     engine.step(kDt);
     for (size_t i = 0; i < expected.size(); ++i) {
-      if (!expected[i].steps && !holders[i]) continue;
+      if (!holders[i]) continue;  // removed at the end of this frame
       SCOPED_TRACE(::testing::Message() << "enemy " << i << " at frame " << frame);
       EXPECT_EQ(holders[i]->transform().local_position(), expected[i].local_position);
       EXPECT_EQ(holders[i]->transform().local_rotation(), expected[i].local_rotation);
@@ -115,7 +115,7 @@ TEST(EnemyChasePass, StepsEveryLiveEnemyWithTheGeneralResultsWhileEnemiesComeGoS
   const size_t late = c.add({-3, 0, 4});  // starts and steps in the next frame
   c.step();
   c.expected[7].steps = false;
-  c.holders[7] = nullptr;
+  EXPECT_FALSE(c.holders[7]) << "the removed enemy is gone";
   EXPECT_EQ(EnemyChase::of(c.engine).size(), 19u);
   for (int f = 0; f < 4; ++f) c.step();
   EXPECT_NE(c.expected[late].local_position, (ff::Vec3{-3, 0, 4})) << "the late enemy walks";
