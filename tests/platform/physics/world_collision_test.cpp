@@ -23,16 +23,22 @@ ColliderDesc bullet_at(Vec3 p, Vec3 velocity) {
   return d;
 }
 
+// Steps `steps` times and returns how many collision begins `a` and `b` had over them.
+int collision_begins_over(PhysicsWorld& w, int steps, ColliderHandle a, ColliderHandle b) {
+  int begins = 0;
+  for (int i = 0; i < steps; ++i) {
+    w.step(kDt);
+    begins += count_events(w, ContactKind::CollisionBegin, a, b);
+    w.clear_events();
+  }
+  return begins;
+}
+
 // Fires a bullet at 200 units/s along `dir` from 6.1 units short of `at`, steps six times and
 // returns how many collision begins it had with `target`; the bullet is removed afterwards.
 int begins_of_bullet_fired_at(PhysicsWorld& w, Vec3 at, Vec3 dir, ColliderHandle target) {
   ColliderHandle bullet = w.create(bullet_at(at - dir * 6.1f, dir * 200.0f));
-  int begins = 0;
-  for (int i = 0; i < 6; ++i) {
-    w.step(kDt);
-    begins += count_events(w, ContactKind::CollisionBegin, bullet, target);
-    w.clear_events();
-  }
+  const int begins = collision_begins_over(w, 6, bullet, target);
   if (w.valid(bullet)) w.destroy(bullet);
   return begins;
 }
@@ -80,13 +86,7 @@ TEST(WorldCollisions, ABodyLandingOnTheGroundBeginsOnceAndThenRests) {
   ColliderHandle ground = w.create(box_at({0, -0.5f, 0}, {20, 1, 20}));
   ColliderDesc d = sphere_at({0, 2, 0}, 0.5f, Motion::Dynamic);
   ColliderHandle ball = w.create(d);
-  int begins = 0;
-  for (int i = 0; i < 150; ++i) {
-    w.step(kDt);
-    begins += count_events(w, ContactKind::CollisionBegin, ball, ground);
-    w.clear_events();
-  }
-  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(collision_begins_over(w, 150, ball, ground), 1);
   EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f);
 }
 
@@ -206,13 +206,7 @@ TEST(WorldCollisions, AKinematicColliderMovedOntoARestingBodyWakesItAndPushesIt)
     }
     ASSERT_EQ(moved, 0) << "the ball should have fallen asleep";
     test::move_to(w, pusher, {0.9f, 0.5f, 0});  // overlaps the ball by a tenth
-    int begins = 0;
-    for (int i = 0; i < 20; ++i) {
-      w.step(kDt);
-      begins += count_events(w, ContactKind::CollisionBegin, ball, pusher);
-      w.clear_events();
-    }
-    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(collision_begins_over(w, 20, ball, pusher), 1);
     EXPECT_LT(w.pose(ball).position.x, -0.05f);  // pushed out of the box
     (void)ground;
   }
