@@ -1,6 +1,5 @@
 #include "arena/enemy_chase.h"
 
-#include <algorithm>
 #include "arena/enemy_health.h"
 #include "platform/core/engine.h"
 #include "platform/math/level_chase.h"
@@ -9,90 +8,61 @@ namespace game {
 
 EnemyChase& EnemyChase::of(ff::Engine& engine) { return engine.class_wide<EnemyChase>(); }
 
-void EnemyChase::join(EnemyHealth& enemy) {
-  if (enemy.chase_slot_ != kNoSlot) return;
-  enemy.chase_slot_ = static_cast<uint32_t>(members_.size());
-  members_.push_back(&enemy);
-  ahead_.emplace_back();
+void EnemyChase::joined(uint32_t slot) {
+  if (ahead_.size() <= slot) ahead_.resize(slot + 1);
+  ahead_[slot] = {};
 }
 
-void EnemyChase::leave(EnemyHealth& enemy) {
-  const uint32_t slot = enemy.chase_slot_;
-  if (slot == kNoSlot) return;
-  enemy.chase_slot_ = kNoSlot;
-  if (slot < members_.size() && members_[slot] == &enemy) {
-    members_[slot] = nullptr;
-    ++holes_;
-  }
-}
-
-void EnemyChase::compact() {
-  if (holes_ == 0 || holes_ * 4 < members_.size()) return;
-  size_t kept = 0;
-  for (size_t i = 0; i < members_.size(); ++i)
-    if (EnemyHealth* e = members_[i]) {
-      e->chase_slot_ = static_cast<uint32_t>(kept);
-      ahead_[kept] = ahead_[i];
-      members_[kept++] = e;
-    }
-  members_.resize(kept);
-  ahead_.resize(kept);
-  holes_ = 0;
-}
+void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
 
 // In chunks: read where a chunk of enemies stand, turn and step them all (eight at a time), then
 // set each moving object. A chunk's records stay in the nearest cache between the three.
-void EnemyChase::step_all(ff::Engine& engine) {
-  if (stepped_frame_ == engine.frame_count()) return;
-  stepped_frame_ = engine.frame_count();
-  failed_.clear();
-  compact();
+void EnemyChase::run(ff::Engine& engine) {
   const float dt = engine.delta_time();
   const float turn = EnemyHealth::kTurnRate * dt;
-  constexpr size_t kChunk = 64;
-  constexpr size_t kReadAhead = 8;
-  EnemyHealth* who[kChunk];
+  constexpr uint32_t kChunk = 64;
+  constexpr uint32_t kReadAhead = 16;
+  uint32_t who[kChunk];
   ff::Transform* mover[kChunk];
   ff::LevelChaseInput in[kChunk];
   ff::LevelChaseResult out[kChunk];
-  // Nothing a chase does can make an enemy join or leave, so the list stands still meanwhile.
-  for (size_t next = 0; next < members_.size();) {
-    size_t n = 0;
-    for (; next < members_.size() && n < kChunk; ++next) {
-      // Each member's reads miss the cache one after another (the component, its reference's
-      // slot, the moving object), so ask for those of a member some places ahead now.
-      if (next + kReadAhead < members_.size()) {
-        if (const EnemyHealth* a = members_[next + kReadAhead]) {
-          __builtin_prefetch(a);
-          __builtin_prefetch(&a->m_parent);
-        }
+  const uint32_t n = run_size();
+  for (uint32_t next = 0; next < n;) {
+    EnemyHealth::ChaseGoal goal;
+    uint32_t k = 0;
+    for (; next < n && k < kChunk; ++next) {
+      // Each member's reads miss the cache (its component's chase block, its reference's table
+      // slot, its moving object's transform), and all three are known from the packed lists:
+      // ask for those of a member some places ahead now.
+      if (next + kReadAhead < n) {
+        if (const ff::Component* a = member_at(next + kReadAhead)) __builtin_prefetch(EnemyHealth::chase_reads(*a));
         __builtin_prefetch(ahead_[next + kReadAhead].slot);
         __builtin_prefetch(ahead_[next + kReadAhead].transform);
       }
-      EnemyHealth* e = members_[next];
+      auto* e = static_cast<EnemyHealth*>(due(next));
       if (!e) continue;
       try {
-        if ((mover[n] = e->chase_input(dt, in[n]))) {
-          ahead_[next] = {mover[n], ff::object_table::slot_address(e->m_parent.id())};
-          who[n++] = e;
+        if ((mover[k] = e->chase_input(dt, goal, in[k]))) {
+          ahead_[next] = {mover[k], ff::object_table::slot_address(e->m_parent.id())};
+          who[k++] = next;
         }
       } catch (...) {
-        failed_.push_back(e);
+        report_failure(*e, std::current_exception());
       }
     }
-    ff::level_chase(in, out, n, turn);
-    for (size_t i = 0; i < n; ++i) {
+    ff::level_chase(in, out, k, turn);
+    for (uint32_t i = 0; i < k; ++i) {
+      // Setting a transform calls nothing, so every member read is still due; asked again all
+      // the same, by its byte, so a step that did stop one could not step it after.
+      auto* e = static_cast<EnemyHealth*>(due(who[i]));
+      if (!e) continue;
       try {
-        who[i]->apply_chase(*mover[i], out[i]);
+        e->apply_chase(*mover[i], out[i]);
       } catch (...) {
-        failed_.push_back(who[i]);
+        report_failure(*e, std::current_exception());
       }
     }
   }
-}
-
-bool EnemyChase::must_step_alone(const EnemyHealth& enemy) const {
-  return !failed_.empty() && std::find(failed_.begin(), failed_.end(), &enemy) != failed_.end();
 }
 
 }  // namespace game

@@ -68,12 +68,9 @@ void EnemyHealth::describe(ff::TypeBuilder<EnemyHealth>& t) {
   });
 }
 
+void EnemyHealth::on_create() { run_frames_in(EnemyChase::of(engine())); }
+
 void EnemyHealth::on_start() {
-  // First, so that a start cut short by an error still leaves the enemy stepped as before
-  // (standing, without a target).
-  started_ = true;
-  chase_group_ = &EnemyChase::of(engine());
-  chase_group_->join(*this);
   Fill = 1;
   ff::SceneObject* above = three_levels_up(object());
   enemySet = above ? above->get_component<EnemySet>() : nullptr;
@@ -85,28 +82,18 @@ void EnemyHealth::on_start() {
   if (TopDownPlayer* avatar = engine().find_component<TopDownPlayer>()) target = avatar->object();
 }
 
-void EnemyHealth::on_enable() {
-  if (started_) chase_group_->join(*this);
-}
-
-void EnemyHealth::on_disable() {
-  if (chase_group_) chase_group_->leave(*this);
-}
-
-void EnemyHealth::on_frame() {
-  if (chase_slot_ == EnemyChase::kNoSlot) {  // not a member (cannot happen once started; kept safe)
-    chase(engine().delta_time());
-    return;
+ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
+  if (!goal.looked || goal.target != target.id()) {
+    goal = {target.id(), true, false, {}};
+    if (const ff::SceneObject* avatar = target.get()) {
+      goal.found = true;
+      goal.position = avatar->transform().position();
+    }
   }
-  chase_group_->step_all(engine());
-  if (chase_group_->must_step_alone(*this)) chase(engine().delta_time());
-}
-
-ff::Transform* EnemyHealth::chase_input(float dt, ff::LevelChaseInput& in) const {
-  if (!target) return nullptr;
+  if (!goal.found) return nullptr;
   ff::Transform& mover = m_parent->transform();
   const ff::Transform::Placement here = mover.placement();
-  in = {here.position, here.rotation, target->transform().position(), Speed * dt};
+  in = {here.position, here.rotation, goal.position, Speed * dt};
   return &mover;
 }
 
@@ -122,11 +109,6 @@ void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& 
     mover.set_rotation(r.rotation);
   else if (Moving)
     mover.set_position(r.position);
-}
-
-void EnemyHealth::chase(float dt) {
-  ff::LevelChaseInput in;
-  if (ff::Transform* mover = chase_input(dt, in)) apply_chase(*mover, ff::level_chase_one(in, kTurnRate * dt));
 }
 
 void EnemyHealth::on_trigger_begin(ff::Collider& other) {

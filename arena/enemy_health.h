@@ -35,12 +35,13 @@
 //  - Fill is 0 until the enemy starts, so a hit that lands between activation and the first
 //    frame cannot kill it before it has found its set and the avatar.
 //  - Standing exactly over the avatar gives no direction to turn to: the facing is kept.
-//  - The chase of every enemy of the engine is stepped by the first enemy the frame walk
-//    reaches (EnemyChase, enemy_chase.h, says what that means for the order within a frame).
+//  - The chase of every enemy of the engine is stepped in one pass (EnemyChase, enemy_chase.h,
+//    says what that means for the order within a frame): the enemy has no on_frame of its own.
 #pragma once
 #include <cstdint>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
+#include "platform/math/vec.h"
 
 namespace ff {
 struct LevelChaseInput;
@@ -65,8 +66,18 @@ class EnemyHealth final : public ff::Component {
   static constexpr float kEffectRise = 5.0f;  // world units above the moving object for effects
   static constexpr float kTurnRate = 50.0f;   // slerp fraction per second of frame time
 
-  // --- fields, in declared order ---
+  // --- fields (their order in data is describe()'s) ---
+  // What the chase pass reads of every enemy every frame comes first, in one 32-byte block, so
+  // an enemy costs the pass one line of its component: m_parent, Speed, and the private target
+  // and Moving.
+  alignas(32) ff::ObjectRef m_parent;  // the moving object
   float Speed = 2;
+
+ private:
+  ff::ObjectRef target;  // the avatar's object; while absent the enemy neither turns nor walks
+  bool Moving = true;
+
+ public:
   ff::Ref<ff::UIImage> Bar;
   float Fill = 0;               // health; 1 at start, dies at 0 or below
   ff::ObjectRef SpawnEffect;    // template
@@ -75,13 +86,10 @@ class EnemyHealth final : public ff::Component {
   ff::Ref<ff::Animator> animator;
   ff::Ref<ff::CameraShake> camerashake;  // may be empty
   ff::Ref<ff::CameraShake> Hitcamshake;  // may be empty
-  ff::ObjectRef m_parent;       // the moving object
 
   // --- engine steps ---
-  void on_start() override;    // full health, set, spawn effect, avatar; joins the chase
-  void on_enable() override;   // back live after its start: rejoins the chase
-  void on_disable() override;  // leaves the chase
-  void on_frame() override;    // chase: turn toward the avatar, walk while not in contact
+  void on_create() override;   // its frames are the chase pass's
+  void on_start() override;    // full health, set, spawn effect, avatar
   void on_trigger_begin(ff::Collider& other) override;  // "Player": stop, "Attack" on
   void on_trigger_end(ff::Collider& other) override;    // "Player": walk, "Attack" off
 
@@ -96,20 +104,23 @@ class EnemyHealth final : public ff::Component {
 
  private:
   friend class EnemyChase;
-  // One frame of the chase with the frame's delta: turn toward the avatar, walk while moving.
-  // In two halves for the batch: what it starts from and the moving object (null: no target,
-  // nothing to do), then what the turn and step made of it, set on that object.
-  void chase(float dt);
-  ff::Transform* chase_input(float dt, ff::LevelChaseInput& in) const;
+  // Where the avatar stands, as one chunk of the pass reads it: looked up once for each
+  // avatar object the chunk's enemies name (nothing moves while a chunk reads).
+  struct ChaseGoal {
+    ff::ObjectId target{};
+    bool looked = false;
+    bool found = false;
+    ff::Vec3 position;
+  };
+  // One frame of the chase with the frame's delta, in two halves for the pass: what it starts
+  // from and the moving object (null: no target, nothing to do), then what the turn and step
+  // made of it, set on that object (turn toward the avatar, walk while moving).
+  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const;
   void apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const;
+  // The block chase_input reads of `enemy` (an EnemyHealth), to ask for ahead.
+  static const void* chase_reads(const ff::Component& enemy) { return &static_cast<const EnemyHealth&>(enemy).m_parent; }
   void Die();
   void clone_effect(const ff::ObjectRef& effect);  // 5 units above the moving object, no rotation
-
-  ff::ObjectRef target;  // the avatar's object; while absent the enemy neither turns nor walks
-  bool Moving = true;
-  bool started_ = false;                    // on_start has run
-  EnemyChase* chase_group_ = nullptr;  // the engine's, from on_start on
-  uint32_t chase_slot_ = UINT32_MAX;         // its place there; UINT32_MAX while not a member
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "platform/core/component.h"
 
 #include "platform/core/engine_internal.h"
+#include "platform/core/errors.h"
 
 namespace ff {
 
@@ -11,6 +12,13 @@ void Component::set_enabled(bool e) {
 }
 
 void Component::schedule(std::string_view routine, float delay) { engine().schedule(*this, routine, delay); }
+
+void Component::run_frames_in(FrameBatch& batch) {
+  if (enable_notified_ && frame_batch_ != &batch)
+    throw ContractError(type().name + " on '" + object().path() +
+                        "' named its frame batch after it became live; name it from on_create.");
+  frame_batch_ = &batch;
+}
 
 SequenceHandle Component::start_sequence(Sequence sequence) { return engine().start_sequence(*this, std::move(sequence)); }
 

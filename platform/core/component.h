@@ -20,6 +20,7 @@
 namespace ff {
 
 class Engine;
+class FrameBatch;
 class Collider;    // platform/physics
 class Collider2D;  // platform/physics
 struct Collision;  // platform/physics
@@ -74,6 +75,11 @@ class Component {
   // its object's transforms (a world bar's image): the frame walks ask for it ahead, with the
   // rest. Only ever asked for, never read through, so a stale hint costs nothing but the ask.
   void set_walk_hint(const void* place) { walk_hint_ = place; }
+  // Hands this component's frames to `batch` (frame_batch.h): from now on the on_frame walk never
+  // calls it, and the batch does its frame with the other members' in one pass. Call it from
+  // on_create, before the component first becomes live (ContractError later, or for a batch of
+  // another engine's components).
+  void run_frames_in(FrameBatch& batch);
 
  private:
   friend class Engine;
@@ -82,6 +88,7 @@ class Component {
   SceneObject* object_ = nullptr;
   Engine* engine_ = nullptr;  // the object's, kept here so engine() does not read the object
   const void* walk_hint_ = nullptr;
+  FrameBatch* frame_batch_ = nullptr;  // set: its slot in the batch is walk_slots_[1], the frame walk's
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

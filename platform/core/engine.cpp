@@ -125,14 +125,22 @@ void EngineAccess::list_live(Engine& e, Component& c) {
   Lists& live = e.impl_->live;
   const TypeInfo& t = c.type();
   if (t.has_fixed_step) live[Lists::kFixed].add(&c, c.walk_slots_[Lists::kFixed]);
-  if (t.has_frame) live[Lists::kFrame].add(&c, c.walk_slots_[Lists::kFrame]);
+  if (c.frame_batch_)
+    join_batch(e, *c.frame_batch_, c, e.impl_->live_order++);
+  else if (t.has_frame)
+    live[Lists::kFrame].add(&c, c.walk_slots_[Lists::kFrame], false, e.impl_->live_order++);
   if (t.has_late_frame) live[Lists::kLate].add(&c, c.walk_slots_[Lists::kLate]);
   if (!c.started_) live[Lists::kToStart].add(&c, c.walk_slots_[Lists::kToStart]);
 }
 
 void EngineAccess::unlist_live(Engine& e, Component& c) {
-  Engine::Impl::LiveLists& live = e.impl_->live;
-  for (int k = 0; k < 4; ++k) live.lists[k].remove(&c, c.walk_slots_[k]);
+  using Lists = Engine::Impl::LiveLists;
+  Lists& live = e.impl_->live;
+  for (int k = 0; k < 4; ++k)
+    if (k == Lists::kFrame && c.frame_batch_)
+      leave_batch(*c.frame_batch_, c);  // the slot is the batch's
+    else
+      live.lists[k].remove(&c, c.walk_slots_[k]);
 }
 
 Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
@@ -183,6 +191,7 @@ Engine::~Engine() {
   for (auto& [id, r] : impl_->sequences)
     if (r.handle) r.handle.destroy();
   impl_->sequences.clear();
+  EngineAccess::detach_batches(*this);
   objects_.clear();
 }
 
@@ -313,7 +322,7 @@ void Engine::step(float dt) {
           __builtin_prefetch(t->parent()->parent());
       Component* c = list[i];
       if (!c || !c->started_ || !c->enable_notified_) continue;
-      call(*c);
+      call(*c, i);
     }
   };
 
@@ -327,7 +336,7 @@ void Engine::step(float dt) {
     impl.accumulator = std::max(0.0, impl.accumulator - fixed_dt);
     in_fixed_step_ = true;
     delta_time_ = fixed_dt;
-    each_live(Lists::kFixed, [this](Component& c) {
+    each_live(Lists::kFixed, [this](Component& c, size_t) {
       EngineAccess::guarded(*this, &c, "on_fixed_step", [&] { c.on_fixed_step(); });
     });
     each_system("fixed_step", [this, fixed_dt](EngineSystem& s) { s.fixed_step(*this, fixed_dt); });
@@ -350,14 +359,21 @@ void Engine::step(float dt) {
         continue;
       }
       c->started_ = true;
+      EngineAccess::batch_member_started(*c);
       EngineAccess::guarded(*this, c, "on_start", [c] { c->on_start(); });
     }
   }
 
-  // 4. on_frame
-  each_live(Lists::kFrame, [this](Component& c) {
+  // 4. on_frame, frame batches each at the place of its first due member
+  EngineAccess::begin_batch_walk(*this);
+  uint64_t next_batch = impl.frame_batches.empty() ? UINT64_MAX : EngineAccess::run_batches_before(*this, 0);
+  const WalkList& frame_list = impl.live[Lists::kFrame];
+  each_live(Lists::kFrame, [this, &next_batch, &frame_list](Component& c, size_t i) {
+    if (const uint64_t order = frame_list.order(i); order > next_batch)
+      next_batch = EngineAccess::run_batches_before(*this, order);
     EngineAccess::guarded(*this, &c, "on_frame", [&] { c.on_frame(); });
   });
+  if (next_batch != UINT64_MAX) EngineAccess::run_batches_before(*this, UINT64_MAX);
 
   // 5. due scheduled calls, in due-time order (ties: order of scheduling)
   EngineAccess::run_scheduled(*this);
@@ -367,7 +383,7 @@ void Engine::step(float dt) {
 
   // 7. systems advance (particles, animation and their events), then on_late_frame
   each_system("advance", [this, frame_dt](EngineSystem& s) { s.advance(*this, frame_dt); });
-  each_live(Lists::kLate, [this](Component& c) {
+  each_live(Lists::kLate, [this](Component& c, size_t) {
     EngineAccess::guarded(*this, &c, "on_late_frame", [&] { c.on_late_frame(); });
   });
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "platform/core/engine.h"
+#include "platform/core/frame_batch.h"
 #include "platform/core/walk_list.h"
 
 namespace ff {
@@ -73,6 +74,11 @@ struct Engine::Impl {
     WalkList& operator[](Kind k) { return lists[k]; }
   };
   LiveLists live;
+  // Every component that becomes live takes the next number (its order in the on_frame walk),
+  // whether it enters the walk's list or a frame batch; the walk runs a batch just before the
+  // first entry numbered after the batch's first due member.
+  uint64_t live_order = 0;
+  std::vector<FrameBatch*> frame_batches;  // those with members, in the order they got their first
 };
 
 struct EngineAccess {
@@ -113,6 +119,20 @@ struct EngineAccess {
   static void list_live(Engine& e, Component& c);
   static void unlist_live(Engine& e, Component& c);
   static bool under_template_root(const Engine& e, const SceneObject& o);
+  // Frame batches (frame_batch.cpp). A live component joins its batch (numbered `order`) or
+  // leaves it; a member's on_start is about to run (its frames are due from now on).
+  static constexpr int kBatchSlot = Engine::Impl::LiveLists::kFrame;  // a member's slot in its batch
+  static void join_batch(Engine& e, FrameBatch& b, Component& c, uint64_t order);
+  static void leave_batch(FrameBatch& b, Component& c);
+  static void batch_member_started(Component& c);
+  // The on_frame walk: squeezes every batch and fixes what it runs this frame; then, before the
+  // walk calls its entry numbered `order`, runs the batches whose place comes first, in place
+  // order, and returns the number of the next place (UINT64_MAX: none).
+  static void begin_batch_walk(Engine& e);
+  static uint64_t run_batches_before(Engine& e, uint64_t order);
+  // The engine is going: the batches forget its members without touching them.
+  static void detach_batches(Engine& e);
+  static void forget_batch(FrameBatch& b);  // the batch is going
   // Nested holds are fine; the callbacks run when the outermost ends.
   static void hold(Engine& e) { ++e.impl_->hold; }
   static void release(Engine& e);
