@@ -61,6 +61,13 @@ TEST(LevelChase, ManyAtATimeGivesEachWalkerTheOneByOneBits) {
       level_chase(in.data(), out.data(), in.size(), t);
       for (size_t i = 0; i < in.size(); ++i)
         EXPECT_TRUE(same(out[i], level_chase_one(in[i], t))) << "walker " << i << " of " << n << ", t " << t;
+      for (ChaseLanes lanes : {ChaseLanes::Narrow, ChaseLanes::Wide}) {  // each form this machine has
+        if (!has_chase_lanes(lanes)) continue;
+        level_chase(in.data(), out.data(), in.size(), t, lanes);
+        for (size_t i = 0; i < in.size(); ++i)
+          EXPECT_TRUE(same(out[i], level_chase_one(in[i], t)))
+              << (lanes == ChaseLanes::Wide ? "wide" : "narrow") << " walker " << i << " of " << n << ", t " << t;
+      }
     }
   }
 }

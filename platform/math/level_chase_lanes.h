@@ -1,0 +1,127 @@
+// The chase of eight walkers side by side, written once for any vector type that holds eight
+// floats (the narrow one of two 128-bit halves, the wide one of one 256-bit register): each is
+// a set of functions found by argument lookup (add, sub, mul, div, root, gt, lt, le, eq, both,
+// either, unless, lanes) and V::all, V::yes, V::of, V::store. Every lane repeats
+// level_chase_one()'s operations in the same order; vector roots, divisions, products and sums
+// round exactly as the scalar ones, so each lane's bits are the scalar ones.
+// Included only by level_chase.cpp and level_chase_wide.cpp, after everything else they include
+// (the wide one compiles what follows for wider registers).
+// Pitfall: nothing here may be shared between the two (it is all internal or a template of V),
+// so the wide code is never what a narrow caller runs.
+#pragma once
+
+namespace ff {
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The wide form is built too (level_chase_wide.cpp), and level_chase() runs it where the
+// processor has the wide registers.
+#define FF_CHASE_WIDE_LANES 1
+int chase_lanes_wide(const LevelChaseInput* in, LevelChaseResult* out, float t);
+#endif
+
+namespace {
+
+constexpr int kLanes = 8;
+
+template <class V>
+V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y
+template <class V>
+V negated(V x) { return V::flip_sign(x); }
+
+#define FF_LANES(expr) V::of(in, [](const LevelChaseInput& c) { return c.expr; })
+
+// kLanes walkers; returns the mask (bit per lane) of those to redo one by one.
+template <class V>
+int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
+  const V zero = V::all(0.0f), one = V::all(1.0f), eps = V::all(kNormalizeEpsilon);
+  const V yes = V::yes();  // a lane's true
+  const V px = FF_LANES(position.x), py = FF_LANES(position.y), pz = FF_LANES(position.z);
+  const V qx = FF_LANES(rotation.x), qy = FF_LANES(rotation.y), qz = FF_LANES(rotation.z),
+          qw = FF_LANES(rotation.w);
+  const V gx = FF_LANES(goal.x), gy = FF_LANES(goal.y), gz = FF_LANES(goal.z);
+  const V step = FF_LANES(max_step);
+
+  // aim and whether it turns
+  const V ax = sub(gx, px), ay = sub(py, py), az = sub(gz, pz);
+  const V len = root(add(add(mul(ax, ax), mul(ay, ay)), mul(az, az)));
+  const V turns = gt(len, eps);
+  V general = unless(both(eq(ay, zero), both(eq(qx, zero), eq(qz, zero))), yes);  // not level
+
+  // level_look_rotation(aim)
+  const V fx = div(ax, len), fy = ay, fz = div(az, len);
+  general = either(general, both(eq(fx, zero), both(eq(fy, zero), eq(fz, zero))));
+  const V cx = sub(fz, mul(zero, fy)), cy = sub(mul(zero, fx), mul(zero, fz)), cz = sub(mul(zero, fy), fx);
+  const V lr = root(add(add(mul(cx, cx), mul(cy, cy)), mul(cz, cz)));
+  general = either(general, unless(gt(lr, eps), yes));
+  const V rx = div(cx, lr), ry = cy, rz = div(cz, lr);
+  const V ux = sub(mul(fy, rz), mul(fz, ry)), uy = sub(mul(fz, rx), mul(fx, rz)), uz = sub(mul(fx, ry), mul(fy, rx));
+  const V trace = add(add(rx, uy), fz);
+  const V first = gt(trace, zero);
+  const V s1 = mul(root(add(trace, one)), V::all(2.0f));
+  const V s3 = mul(root(sub(sub(add(one, uy), rx), fz)), V::all(2.0f));
+  const V third = both(unless(first, unless(both(gt(rx, uy), gt(rx, fz)), gt(uy, fz))), gt(s3, zero));
+  general = either(general, unless(either(first, third), yes));
+  const V s = pick(first, s1, s3);
+  const V bx0 = pick(first, sub(uz, fy), add(ux, ry));
+  const V by0 = pick(first, div(sub(fx, rz), s), mul(V::all(0.25f), s));
+  const V bz0 = pick(first, sub(ry, ux), add(fy, uz));
+  const V bw0 = pick(first, mul(V::all(0.25f), s), div(sub(fx, rz), s));
+  const V bl = root(add(mul(by0, by0), mul(bw0, bw0)));
+  const V bunit = gt(bl, eps);
+  const V bx = pick(bunit, bx0, zero), by = pick(bunit, div(by0, bl), zero), bz = pick(bunit, bz0, zero),
+          bw = pick(bunit, div(bw0, bl), one);
+
+  // level_slerp(rotation, b, t): the short lerp
+  const float above_zero = t < 0.0f ? 0.0f : t;  // std::max(t, 0.0f), std::min(..., 1.0f): written out,
+  const V tc = V::all(1.0f < above_zero ? 1.0f : above_zero);  // so no library code is built wide here
+  const V d0 = add(add(add(mul(qx, bx), mul(qy, by)), mul(qz, bz)), mul(qw, bw));
+  const V flip = lt(d0, zero);
+  const V ex = pick(flip, negated(bx), bx), ey = pick(flip, negated(by), by), ez = pick(flip, negated(bz), bz),
+          ew = pick(flip, negated(bw), bw);
+  const V d = pick(flip, negated(d0), d0);
+  general = either(general, unless(gt(d, V::all(0.9995f)), yes));
+  const V lx = add(qx, mul(sub(ex, qx), tc)), ly = add(qy, mul(sub(ey, qy), tc)), lz = add(qz, mul(sub(ez, qz), tc)),
+          lw = add(qw, mul(sub(ew, qw), tc));
+  general = either(general, unless(both(eq(lx, zero), eq(lz, zero)), yes));
+  const V ll = root(add(mul(ly, ly), mul(lw, lw)));
+  const V lunit = gt(ll, eps);
+  const V ox = pick(lunit, lx, zero), oy = pick(lunit, div(ly, ll), zero), oz = pick(lunit, lz, zero),
+          ow = pick(lunit, div(lw, ll), one);
+
+  // unit_rotation(o): o is level here (lx and lz are zeros or the lane is redone), so it is
+  // level_normalize's level form, then a zero made the identity
+  const V ol = root(add(mul(oy, oy), mul(ow, ow)));
+  const V ounit = gt(ol, eps);
+  V vx = pick(ounit, ox, zero), vy = pick(ounit, div(oy, ol), zero), vz = pick(ounit, oz, zero),
+    vw = pick(ounit, div(ow, ol), one);
+  const V void_turn = both(both(eq(vx, zero), eq(vy, zero)), both(eq(vz, zero), eq(vw, zero)));
+  vx = pick(void_turn, zero, vx);
+  vy = pick(void_turn, zero, vy);
+  vz = pick(void_turn, zero, vz);
+  vw = pick(void_turn, one, vw);
+
+  // move_towards(position, goal, max_step)
+  const V dx = sub(gx, px), dy = sub(gy, py), dz = sub(gz, pz);
+  const V dist = root(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz)));
+  const V arrive = either(le(dist, step), eq(dist, zero));
+  const V k = div(step, dist);
+  const V nx = pick(arrive, gx, add(px, mul(dx, k))), ny = pick(arrive, gy, add(py, mul(dy, k))),
+          nz = pick(arrive, gz, add(pz, mul(dz, k)));
+
+  alignas(32) float f[11][kLanes];
+  const V keep[11] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw),
+                      pick(turns, vx, qx), pick(turns, vy, qy), pick(turns, vz, qz), pick(turns, vw, qw)};
+  for (int i = 0; i < 11; ++i) V::store(f[i], keep[i]);
+  const int turning = lanes(turns);
+  for (int l = 0; l < kLanes; ++l) {
+    out[l].position = {f[0][l], f[1][l], f[2][l]};
+    out[l].rotation = {f[3][l], f[4][l], f[5][l], f[6][l]};
+    out[l].unit_rotation = {f[7][l], f[8][l], f[9][l], f[10][l]};
+    out[l].turns = (turning >> l) & 1;
+  }
+  return lanes(both(general, turns));
+}
+#undef FF_LANES
+
+}  // namespace
+}  // namespace ff
