@@ -2,6 +2,7 @@
 
 #include "arena/enemy_health.h"
 #include "platform/core/engine.h"
+#include "platform/core/transform.h"
 #include "platform/math/level_chase.h"
 
 namespace game {
@@ -14,6 +15,39 @@ void EnemyChase::joined(uint32_t slot) {
 }
 
 void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
+
+// The enemy's two halves of the chase live here, beside the one loop that calls them, so they
+// are built into it.
+ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
+  if (!goal.looked || goal.target != target.id()) {
+    goal = {target.id(), true, false, {}};
+    if (const ff::SceneObject* avatar = target.get()) {
+      goal.found = true;
+      goal.position = avatar->transform().position();
+    }
+  }
+  if (!goal.found) return nullptr;
+  ff::SceneObject* holder = m_parent.get();
+  if (!holder) holder = &*m_parent;  // reports the reference that leads nowhere
+  ff::Transform& mover = holder->transform();
+  const ff::Transform::Placement here = mover.placement();
+  in = {here.position, here.rotation, goal.position, Speed * dt};
+  return &mover;
+}
+
+// Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
+// exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
+// than snapping to a fixed one.
+void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
+  if (r.turns && Moving && is_finite(r.rotation))
+    mover.set_placement_unit(r.position, r.unit_rotation);
+  else if (r.turns && Moving)
+    mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
+  else if (r.turns)
+    mover.set_rotation(r.rotation);
+  else if (Moving)
+    mover.set_position(r.position);
+}
 
 // In chunks: read where a chunk of enemies stand, turn and step them all (eight at a time), then
 // set each moving object. A chunk's records stay in the nearest cache between the three.

@@ -11,7 +11,6 @@
 #include "platform/fx/animator.h"
 #include "platform/fx/camera_shake.h"
 #include "platform/math/functions.h"
-#include "platform/math/level_chase.h"
 #include "platform/physics/collider.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_image.h"
@@ -80,35 +79,6 @@ void EnemyHealth::on_start() {
                                 "count for any wave.");
   clone_effect(SpawnEffect);
   if (TopDownPlayer* avatar = engine().find_component<TopDownPlayer>()) target = avatar->object();
-}
-
-ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
-  if (!goal.looked || goal.target != target.id()) {
-    goal = {target.id(), true, false, {}};
-    if (const ff::SceneObject* avatar = target.get()) {
-      goal.found = true;
-      goal.position = avatar->transform().position();
-    }
-  }
-  if (!goal.found) return nullptr;
-  ff::Transform& mover = m_parent->transform();
-  const ff::Transform::Placement here = mover.placement();
-  in = {here.position, here.rotation, goal.position, Speed * dt};
-  return &mover;
-}
-
-// Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
-// exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
-// than snapping to a fixed one.
-void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
-  if (r.turns && Moving && is_finite(r.rotation))
-    mover.set_placement_unit(r.position, r.unit_rotation);
-  else if (r.turns && Moving)
-    mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
-  else if (r.turns)
-    mover.set_rotation(r.rotation);
-  else if (Moving)
-    mover.set_position(r.position);
 }
 
 void EnemyHealth::on_trigger_begin(ff::Collider& other) {

@@ -114,7 +114,8 @@ class EnemyHealth final : public ff::Component {
   };
   // One frame of the chase with the frame's delta, in two halves for the pass: what it starts
   // from and the moving object (null: no target, nothing to do), then what the turn and step
-  // made of it, set on that object (turn toward the avatar, walk while moving).
+  // made of it, set on that object (turn toward the avatar, walk while moving). Defined with
+  // the pass (enemy_chase.cpp).
   ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const;
   void apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const;
   // The block chase_input reads of `enemy` (an EnemyHealth), to ask for ahead.
