@@ -42,11 +42,38 @@ struct V {
     return {_mm_setr_ps(field(in[0]), field(in[1]), field(in[2]), field(in[3])),
             _mm_setr_ps(field(in[4]), field(in[5]), field(in[6]), field(in[7]))};
   }
-  static void store(float* to, V x) {
-    _mm_store_ps(to, x.a);
-    _mm_store_ps(to + 4, x.b);
+  static void gather(const LevelChaseInput* in, V (&to)[11]) {
+    to[0] = of(in, [](const LevelChaseInput& c) { return c.position.x; });
+    to[1] = of(in, [](const LevelChaseInput& c) { return c.position.y; });
+    to[2] = of(in, [](const LevelChaseInput& c) { return c.position.z; });
+    to[3] = of(in, [](const LevelChaseInput& c) { return c.rotation.x; });
+    to[4] = of(in, [](const LevelChaseInput& c) { return c.rotation.y; });
+    to[5] = of(in, [](const LevelChaseInput& c) { return c.rotation.z; });
+    to[6] = of(in, [](const LevelChaseInput& c) { return c.rotation.w; });
+    to[7] = of(in, [](const LevelChaseInput& c) { return c.goal.x; });
+    to[8] = of(in, [](const LevelChaseInput& c) { return c.goal.y; });
+    to[9] = of(in, [](const LevelChaseInput& c) { return c.goal.z; });
+    to[10] = of(in, [](const LevelChaseInput& c) { return c.max_step; });
   }
+  // position, rotation, unit_rotation as lanes, and the mask of those that turn
+  static void scatter(const V (&keep)[11], V turns, LevelChaseResult* out);
 };
+int lanes(V m);
+
+void V::scatter(const V (&keep)[11], V turns, LevelChaseResult* out) {
+  alignas(16) float f[11][8];
+  for (int i = 0; i < 11; ++i) {
+    _mm_store_ps(f[i], keep[i].a);
+    _mm_store_ps(f[i] + 4, keep[i].b);
+  }
+  const int turning = lanes(turns);
+  for (int l = 0; l < 8; ++l) {
+    out[l].position = {f[0][l], f[1][l], f[2][l]};
+    out[l].rotation = {f[3][l], f[4][l], f[5][l], f[6][l]};
+    out[l].unit_rotation = {f[7][l], f[8][l], f[9][l], f[10][l]};
+    out[l].turns = (turning >> l) & 1;
+  }
+}
 template <class F>
 V each(V x, V y, F f) { return {f(x.a, y.a), f(x.b, y.b)}; }
 V add(V x, V y) { return each(x, y, [](__m128 p, __m128 q) { return _mm_add_ps(p, q); }); }
@@ -79,7 +106,7 @@ bool has_wide_lanes() {
 #if defined(FF_CHASE_WIDE_LANES)
   static const bool has = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return __builtin_cpu_supports("avx2") != 0;
   }();
   return has;
 #else

@@ -36,7 +36,7 @@ LevelChaseResult level_chase_one(const LevelChaseInput& in, float t);
 void level_chase(const LevelChaseInput* in, LevelChaseResult* out, std::size_t n, float t);
 
 // The vector forms level_chase() may run: the narrow one (two 128-bit halves) wherever SSE2 is,
-// the wide one (one 256-bit register) where the processor has it, picked once at run time.
+// the wide one (one 256-bit register) where the processor has AVX2, picked once at run time.
 // Both give the one-by-one bits; the tests run each form the machine has.
 enum class ChaseLanes { Narrow, Wide };
 bool has_chase_lanes(ChaseLanes lanes);

@@ -1,7 +1,8 @@
 // The chase of eight walkers side by side, written once for any vector type that holds eight
 // floats (the narrow one of two 128-bit halves, the wide one of one 256-bit register): each is
 // a set of functions found by argument lookup (add, sub, mul, div, root, gt, lt, le, eq, both,
-// either, unless, lanes) and V::all, V::yes, V::of, V::store. Every lane repeats
+// either, unless, lanes; pick where it has its own) and V::all, V::yes, V::flip_sign,
+// V::gather (the inputs' fields as lanes, in their order) and V::scatter. Every lane repeats
 // level_chase_one()'s operations in the same order; vector roots, divisions, products and sums
 // round exactly as the scalar ones, so each lane's bits are the scalar ones.
 // Included only by level_chase.cpp and level_chase_wide.cpp, after everything else they include
@@ -24,22 +25,21 @@ namespace {
 constexpr int kLanes = 8;
 
 template <class V>
-V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y
+V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y (m a lane mask)
 template <class V>
 V negated(V x) { return V::flip_sign(x); }
-
-#define FF_LANES(expr) V::of(in, [](const LevelChaseInput& c) { return c.expr; })
 
 // kLanes walkers; returns the mask (bit per lane) of those to redo one by one.
 template <class V>
 int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V zero = V::all(0.0f), one = V::all(1.0f), eps = V::all(kNormalizeEpsilon);
   const V yes = V::yes();  // a lane's true
-  const V px = FF_LANES(position.x), py = FF_LANES(position.y), pz = FF_LANES(position.z);
-  const V qx = FF_LANES(rotation.x), qy = FF_LANES(rotation.y), qz = FF_LANES(rotation.z),
-          qw = FF_LANES(rotation.w);
-  const V gx = FF_LANES(goal.x), gy = FF_LANES(goal.y), gz = FF_LANES(goal.z);
-  const V step = FF_LANES(max_step);
+  V in_lanes[11];  // px py pz qx qy qz qw gx gy gz max_step
+  V::gather(in, in_lanes);
+  const V px = in_lanes[0], py = in_lanes[1], pz = in_lanes[2];
+  const V qx = in_lanes[3], qy = in_lanes[4], qz = in_lanes[5], qw = in_lanes[6];
+  const V gx = in_lanes[7], gy = in_lanes[8], gz = in_lanes[9];
+  const V step = in_lanes[10];
 
   // aim and whether it turns
   const V ax = sub(gx, px), ay = sub(py, py), az = sub(gz, pz);
@@ -108,20 +108,11 @@ int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V nx = pick(arrive, gx, add(px, mul(dx, k))), ny = pick(arrive, gy, add(py, mul(dy, k))),
           nz = pick(arrive, gz, add(pz, mul(dz, k)));
 
-  alignas(32) float f[11][kLanes];
   const V keep[11] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw),
                       pick(turns, vx, qx), pick(turns, vy, qy), pick(turns, vz, qz), pick(turns, vw, qw)};
-  for (int i = 0; i < 11; ++i) V::store(f[i], keep[i]);
-  const int turning = lanes(turns);
-  for (int l = 0; l < kLanes; ++l) {
-    out[l].position = {f[0][l], f[1][l], f[2][l]};
-    out[l].rotation = {f[3][l], f[4][l], f[5][l], f[6][l]};
-    out[l].unit_rotation = {f[7][l], f[8][l], f[9][l], f[10][l]};
-    out[l].turns = (turning >> l) & 1;
-  }
+  V::scatter(keep, turns, out);
   return lanes(both(general, turns));
 }
-#undef FF_LANES
 
 }  // namespace
 }  // namespace ff
