@@ -16,9 +16,9 @@ void EnemyChase::joined(uint32_t slot) {
 
 void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
 
-// The enemy's two halves of the chase live here, beside the one loop that calls them, so they
-// are built into it.
-ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
+// The enemy's two halves of the chase live here, beside the one loop that calls them, and are
+// built into it (no call, no saving of registers, per enemy).
+[[gnu::always_inline]] inline ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
   if (!goal.looked || goal.target != target.id()) {
     goal = {target.id(), true, false, {}};
     if (const ff::SceneObject* avatar = target.get()) {
@@ -38,7 +38,7 @@ ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChas
 // Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
 // exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
 // than snapping to a fixed one.
-void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
+[[gnu::always_inline]] inline void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
   if (r.turns && Moving && is_finite(r.rotation))
     mover.set_placement_unit(r.position, r.unit_rotation);
   else if (r.turns && Moving)
