@@ -4,7 +4,8 @@
 //   2. zero or more fixed steps of fixed_delta_time:     on_fixed_step, then systems: fixed_step
 //      (physics step, then contact notifications)
 //   3. on_start for components that became live since the last frame
-//   4. on_frame
+//   4. on_frame (a frame batch does its members' frames at once, where the first of them due
+//      would have been called: frame_batch.h)
 //   5. due scheduled calls, in due-time order (ties: order of scheduling)
 //   6. due timed sequences resume
 //   7. systems: advance (particles, animation and their events), then on_late_frame
