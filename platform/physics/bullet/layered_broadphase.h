@@ -151,6 +151,7 @@ struct Proxy : btBroadphaseProxy {
   alignas(64) ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
+  bool bodies_awake = false;  // a static or kinematic proxy's library object is active this step (the world sets it)
   uint16_t tree = 0;
   FatBounds fat;  // the leaf's bounds, without walking to the leaf
   ContactShape shape;

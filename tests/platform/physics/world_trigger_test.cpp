@@ -200,6 +200,38 @@ TEST(WorldTriggers, DestroyingEitherSideDuringAnOverlapEndsItOnce) {
   }
 }
 
+// Movers are looked at in the order they took their new poses in (a query takes them all). One
+// taken out of the world and put back after that in the same step (as a refresh does) keeps the
+// place it had, whichever of the two it is.
+TEST(WorldTriggers, AMoverPutBackInTheStepItMovedKeepsItsPlaceInTheEventOrder) {
+  for (int put_back : {-1, 0, 1}) {
+    SCOPED_TRACE(put_back);
+    PhysicsWorld w;
+    const Vec3 zone_at[] = {{0, 0, 0}, {10, 0, 0}};
+    ColliderHandle zones[2], movers[2];
+    for (int i = 0; i < 2; ++i) {
+      zones[i] = w.create(as_trigger(box_at(zone_at[i])));
+      movers[i] = w.create(sphere_at(zone_at[i] + Vec3{0, 0, 5}));
+    }
+    w.step(kDt);
+    ASSERT_TRUE(w.events().empty());
+    for (int i = 0; i < 2; ++i) move_to(w, movers[i], zone_at[i]);
+    w.raycast({0, 100, 0}, {0, 1, 0});
+    if (put_back >= 0) {
+      ColliderHandle& m = movers[put_back];
+      w.destroy(m);
+      m = w.create(sphere_at(zone_at[put_back]));
+    }
+    w.step(kDt);
+    ASSERT_EQ(w.events().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      const ContactEvent& e = w.events()[static_cast<size_t>(i)];
+      EXPECT_EQ(e.kind, ContactKind::TriggerBegin);
+      EXPECT_TRUE((e.a == movers[i] && e.b == zones[i]) || (e.a == zones[i] && e.b == movers[i])) << "event " << i;
+    }
+  }
+}
+
 TEST(WorldTriggers, LayersThatStopMeetingEndTheOverlapAndStaySilent) {
   PhysicsWorld w;
   ColliderDesc t = as_trigger(sphere_at({0, 0, 0}, 1.0f));
