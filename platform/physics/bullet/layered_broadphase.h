@@ -259,6 +259,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   PairTable pairs_;
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
+  std::vector<const Proxy*> known_;  // find_partners: a long partner list, sorted
   Listener* listener_ = nullptr;
   btDispatcher* last_dispatcher_ = nullptr;
   int next_uid_ = 1;

@@ -181,6 +181,36 @@ TEST(WorldTriggers, ACrowdStandingStillInATriggerGetsExactlyOneBeginEach) {
   (void)zone;
 }
 
+// A zone that moves on among its visitors keeps one pair with each however many it has (a few
+// are looked for in its list one by one, many in a sorted copy), and meets a newcomer once.
+TEST(WorldTriggers, AZoneMovingAmongItsVisitorsKeepsOnePairWithEach) {
+  for (int visitors : {3, 30}) {
+    SCOPED_TRACE(visitors);
+    PhysicsWorld w;
+    ColliderHandle zone = w.create(as_trigger(sphere_at({0, 0, 0}, 3.0f)));
+    for (int i = 0; i < visitors; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(visitors);
+      w.create(sphere_at({0.5f * std::cos(a), 0, 0.5f * std::sin(a)}, 0.3f, Motion::Static));
+    }
+    ColliderHandle newcomer = w.create(sphere_at({5, 0, 0}, 0.5f, Motion::Static));
+    w.step(kDt);
+    ASSERT_EQ(count_events(w, ContactKind::TriggerBegin), visitors);
+    w.clear_events();
+    int newcomer_begins = 0;
+    for (int i = 1; i <= 20; ++i) {  // far past its bounds' margin, every visitor still inside
+      move_to(w, zone, {0.1f * static_cast<float>(i), 0, 0});
+      w.step(kDt);
+      newcomer_begins += count_events(w, ContactKind::TriggerBegin, zone, newcomer);
+      EXPECT_EQ(count_events(w, ContactKind::TriggerBegin), count_events(w, ContactKind::TriggerBegin, zone, newcomer));
+      EXPECT_EQ(count_events(w, ContactKind::TriggerEnd), 0);
+      w.clear_events();
+    }
+    EXPECT_EQ(newcomer_begins, 1);
+    EXPECT_EQ(w.stats().pairs, static_cast<size_t>(visitors) + 1);
+    EXPECT_EQ(w.stats().touching_pairs, static_cast<size_t>(visitors) + 1);
+  }
+}
+
 TEST(WorldTriggers, DestroyingEitherSideDuringAnOverlapEndsItOnce) {
   for (bool destroy_trigger : {true, false}) {
     PhysicsWorld w;
