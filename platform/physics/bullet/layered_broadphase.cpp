@@ -215,8 +215,8 @@ void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
       if (b.kind == ProxyKind::Dynamic && a.kind != ProxyKind::Dynamic && a.awake) listener_->moving_collider_meets_body(a);
     }
   }
-  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
-  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
+  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size()), false, b.kind});
+  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1), false, a.kind});
 }
 
 size_t LayeredBroadphase::touching_trigger_pair_count() const {

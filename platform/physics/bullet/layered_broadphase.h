@@ -78,6 +78,9 @@ struct __attribute__((packed)) Partner {
   Proxy* other;
   uint32_t mirror;
   bool touching = false;  // trigger pairs: the shapes touch (kept by the world, on both ends)
+  // The other's kind (fixed for a proxy's life), so a pass over the list passes over the pairs
+  // it has no business with, or finds a dynamic partner, without a visit to the other proxy.
+  ProxyKind kind = ProxyKind::MovingSolid;
 };
 
 // A proxy's partners: the first few inline (a mover is near a handful of things), the rest on

@@ -202,7 +202,7 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
   // (they live in the partner lists only), so its partners are not even looked at.
   if (r.trigger) return;
   for (const physics_detail::Partner& e : p.partners)
-    if (e.other->kind == ProxyKind::Dynamic) {
+    if (e.kind == ProxyKind::Dynamic) {
       wake_for_bodies(p);
       break;
     }

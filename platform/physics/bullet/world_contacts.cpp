@@ -40,6 +40,11 @@ bool moved_this_step(const Proxy& p) {
                                                       : p.awake;
 }
 
+// Whether p's pair with this partner is a trigger pair, read from p and the list alone.
+bool trigger_pair(const Proxy& p, const physics_detail::Partner& e) {
+  return physics_detail::kind_is_trigger(p.kind) || physics_detail::kind_is_trigger(e.kind);
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const ColliderRecord& b) {
@@ -72,7 +77,8 @@ void PhysicsWorld::Impl::update_contacts() {
     if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead].proxy);
     if (i + kPartnersAhead < n)
       if (const Proxy* ahead = activated[i + kPartnersAhead].proxy)
-        for (const physics_detail::Partner& e : ahead->partners) physics_detail::prefetch_lines(&e.other->shape, 1);
+        for (const physics_detail::Partner& e : ahead->partners)
+          if (trigger_pair(*ahead, e)) physics_detail::prefetch_lines(&e.other->shape, 1);
     Proxy* p = activated[i].proxy;
     if (!p) continue;  // it left the world
     update_trigger_contacts(*p);
@@ -88,8 +94,8 @@ void PhysicsWorld::Impl::update_contacts() {
 void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
   for (size_t i = 0; i < p.partners.size(); ++i) {
     const physics_detail::Partner& e = p.partners[i];
+    if (!trigger_pair(p, e)) continue;
     const Proxy& q = *e.other;
-    if (!physics_detail::LayeredBroadphase::is_trigger_pair(p, q)) continue;
     // A pair whose both sides moved is left to the side with the smaller id while that one
     // has yet to be looked at.
     if (moved_this_step(q) && q.m_uniqueId < p.m_uniqueId) continue;  // (a still q is not asked its id)
