@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/physics/bullet/bullet_convert.h"
@@ -46,10 +47,16 @@ void check_shape(const ShapeDesc& s) {
   if (!is_finite(s.center)) refuse("a collider's center must be finite.");
 }
 
+// Every moved collider's pose passes here each step: its ten numbers are tested together, by
+// their exponent bits (all ones is an infinity or a NaN, exactly what std::isfinite refuses).
 void check_pose(const Pose& p) {
-  if (!is_finite(p.position) || !is_finite(p.scale) || !std::isfinite(p.rotation.x) ||
-      !std::isfinite(p.rotation.y) || !std::isfinite(p.rotation.z) || !std::isfinite(p.rotation.w))
-    refuse("a collider pose must be finite (position, rotation and scale).");
+  static_assert(sizeof(Pose) == 10 * sizeof(uint32_t), "a pose is ten floats");
+  uint32_t bits[10];
+  std::memcpy(bits, &p, sizeof bits);
+  constexpr uint32_t kExponent = 0x7f800000u;
+  bool all_finite = true;
+  for (uint32_t b : bits) all_finite &= (b & kExponent) != kExponent;
+  if (!all_finite) refuse("a collider pose must be finite (position, rotation and scale).");
 }
 
 ProxyKind kind_for(Motion m, bool trigger) {
