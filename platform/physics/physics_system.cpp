@@ -222,7 +222,7 @@ void PhysicsSystem::leave_world(Collider& c) {
 
 void PhysicsSystem::list_moving(Collider& c, int layer, const Pose& pose) {
   c.moving_slot_ = static_cast<uint32_t>(moving_.size());
-  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, world_.pose_state(c.handle_), layer, pose});
+  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, layer, pose});
 }
 
 void PhysicsSystem::unlist_moving(Collider& c) {
@@ -267,9 +267,8 @@ void PhysicsSystem::sync_transforms() {
   // A crowd's objects and their parents lie all over memory, and each parent is found through
   // the one below: ask for them a few entries ahead (the object's layer and transform, then its
   // parent's transform, then the grandparent's), so their cache misses overlap instead of
-  // queueing one behind another. The world's state for a collider (two lines) is asked for
-  // last, and only when its object moved (a still crowd costs no more than its stamps).
-  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3, kWorldAhead = 2;
+  // queueing one behind another.
+  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3;
   for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
     if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object);
@@ -278,14 +277,6 @@ void PhysicsSystem::sync_transforms() {
     if (i + kGrandparentsAhead < n)
       if (const Transform* parent = moving_[i + kGrandparentsAhead].object->transform().parent())
         if (const Transform* above = parent->parent()) __builtin_prefetch(above);
-    if (i + kWorldAhead < n) {
-      const Moving& ahead = moving_[i + kWorldAhead];
-      if (ahead.object->transform().moved_since(ahead.synced_at)) {
-        const char* state = static_cast<const char*>(ahead.world_state);
-        __builtin_prefetch(state);
-        __builtin_prefetch(state + 64);
-      }
-    }
     // A layer change re-enters the collider, which moves the last entry into slot i: that one
     // is looked at next, and the re-entered one again at the end of the list.
     if (sync_at(i)) ++i;

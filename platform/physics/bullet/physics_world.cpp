@@ -339,7 +339,6 @@ void PhysicsWorld::destroy(ColliderHandle h) {
 bool PhysicsWorld::valid(ColliderHandle h) const { return impl_->find(h) != nullptr; }
 void* PhysicsWorld::user(ColliderHandle h) const { return impl_->get(h, "user").user; }
 Pose PhysicsWorld::pose(ColliderHandle h) const { return impl_->get(h, "pose").pose; }
-const void* PhysicsWorld::pose_state(ColliderHandle h) const { return impl_->find(h); }
 Motion PhysicsWorld::motion(ColliderHandle h) const { return impl_->get(h, "motion").motion; }
 bool PhysicsWorld::is_trigger(ColliderHandle h) const { return impl_->get(h, "is_trigger").trigger; }
 int PhysicsWorld::layer(ColliderHandle h) const { return impl_->get(h, "layer").layer_value; }
