@@ -1,6 +1,7 @@
 #include "platform/physics/bullet/layered_broadphase.h"
 
 #include <algorithm>
+#include <functional>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btAabbUtil2.h>
 #include "platform/physics/bullet/tree_rebuild.h"
@@ -214,8 +215,8 @@ void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
       if (b.kind == ProxyKind::Dynamic && a.kind != ProxyKind::Dynamic && a.awake) listener_->moving_collider_meets_body(a);
     }
   }
-  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
-  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
+  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size()), false, b.kind});
+  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1), false, a.kind});
 }
 
 size_t LayeredBroadphase::touching_trigger_pair_count() const {
@@ -256,19 +257,34 @@ void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispat
 }
 
 void LayeredBroadphase::find_partners(Proxy& p) {
+  // Most of what a re-inserted proxy finds it already had: its own list answers that without a
+  // lookup in the pair table. A short list is scanned; a long one (a crowd's member among its
+  // neighbours, a zone full of visitors) is looked up in a sorted copy, taken before the walks
+  // add to it (a walk meets each proxy once, so what it adds is never met again).
+  constexpr size_t kScanned = 8;
+  const bool sorted = p.partners.size() > kScanned;
+  if (sorted) {
+    known_.clear();
+    for (const Partner& e : p.partners) known_.push_back(e.other);
+    std::sort(known_.begin(), known_.end(), std::less<const Proxy*>());
+  }
   struct Collect final : btDbvt::ICollide {
-    Collect(LayeredBroadphase& bp, Proxy& self) : broadphase(bp), me(self) {}
+    Collect(LayeredBroadphase& bp, Proxy& self, bool look_up) : broadphase(bp), me(self), sorted(look_up) {}
     void Process(const btDbvtNode* leaf) override {
       Proxy& other = *static_cast<Proxy*>(leaf->data);
-      // Most of what a re-inserted proxy finds it already had: its own short list answers
-      // that without a lookup in the pair table.
-      for (const Partner& known : me.partners)
-        if (known.other == &other) return;
+      if (sorted) {
+        if (std::binary_search(broadphase.known_.begin(), broadphase.known_.end(), &other, std::less<const Proxy*>()))
+          return;
+      } else {
+        for (const Partner& known : me.partners)
+          if (known.other == &other) return;
+      }
       if (broadphase.pair_wanted(me, other)) broadphase.add_pair(me, other);
     }
     LayeredBroadphase& broadphase;
     Proxy& me;
-  } collect(*this, p);
+    bool sorted;
+  } collect(*this, p, sorted);
 
   const uint32_t layers = layer_masks_[p.tag->layer];
   for (int kind = 0; kind < kProxyKinds; ++kind) {
