@@ -31,6 +31,10 @@ struct Quat {
 };
 
 Quat normalize(Quat q);
+// The product and normalize written out one component at a time: the bits that operator* and
+// normalize() give for every finite input (the tests hold them to it).
+Quat plain_product(const Quat& a, const Quat& b);
+Quat plain_normalize(Quat q);
 inline bool is_finite(const Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
