@@ -14,6 +14,10 @@ namespace game {
 // The turn that faces the way a camera looks, kept for the last direction seen (per engine).
 struct Billboard::LastFacing {
   uint64_t number = 0;  // counts the directions seen, so a billboard knows the facing it last took
+  // The camera whose forward was read last, and the change clock then: while neither it nor a
+  // parent has changed since, its forward is the one below and is not worked out again.
+  const ff::Transform* camera = nullptr;
+  uint64_t camera_read_at = 0;
   ff::Vec3 forward;
   ff::Quat facing;
   // What a transform keeps when given the facing (unit_rotation), worked out once for every
@@ -46,14 +50,20 @@ void Billboard::on_late_frame() {
   // Facing the way the camera looks is the look at (position + camera forward) without the two
   // walks up the parents that finding the position takes (a health bar sits four levels deep).
   // Every billboard facing one camera turns the same way: the turn is worked out once per
-  // direction the camera looks, not once per health bar.
+  // direction the camera looks, not once per health bar, and that direction is read again only
+  // once the camera (or a parent of it) has changed.
   if (!last_facing_) last_facing_ = &engine().class_wide<LastFacing>();
   LastFacing& last = *last_facing_;
-  const ff::Vec3 forward = camera->transform().forward();
-  if (last.number == 0 || !(last.forward == forward)) {
-    const ff::Quat facing = ff::Quat::look_rotation(forward, ff::Vec3::up());
-    const bool finite = ff::is_finite(facing);
-    last = {last.number + 1, forward, facing, finite, finite ? ff::unit_rotation(facing) : facing};
+  const ff::Transform& eye = camera->transform();
+  if (last.camera != &eye || eye.moved_since(last.camera_read_at)) {
+    const ff::Vec3 forward = eye.forward();
+    if (last.number == 0 || !(last.forward == forward)) {
+      const ff::Quat facing = ff::Quat::look_rotation(forward, ff::Vec3::up());
+      const bool finite = ff::is_finite(facing);
+      last = {last.number + 1, nullptr, 0, forward, facing, finite, finite ? ff::unit_rotation(facing) : facing};
+    }
+    last.camera = &eye;
+    last.camera_read_at = ff::Transform::change_clock();
   }
   ff::Transform& t = transform();
   const ff::Transform* parent = t.parent();
