@@ -109,10 +109,10 @@ Quat plain_product(const Quat& a, const Quat& o) {
           a.w * o.w - a.x * o.x - a.y * o.y - a.z * o.z};
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 q{x, y, z};
+Vec3 plain_rotate(const Quat& r, Vec3 v) {
+  Vec3 q{r.x, r.y, r.z};
   Vec3 t = cross(q, v) * 2.0f;
-  return v + t * w + cross(q, t);
+  return v + t * r.w + cross(q, t);
 }
 
 Quat plain_normalize(Quat q) {

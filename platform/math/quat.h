@@ -36,10 +36,11 @@ struct Quat {
 };
 
 inline Quat normalize(Quat q);
-// The product and normalize written out one component at a time: the bits that operator* and
-// normalize() give for every finite input (the tests hold them to it).
+// The products and normalize written out one component at a time: the bits that the operator*s
+// and normalize() give for every finite input (the tests hold them to it).
 Quat plain_product(const Quat& a, const Quat& b);
 Quat plain_normalize(Quat q);
+Vec3 plain_rotate(const Quat& q, Vec3 v);  // q * v
 inline bool is_finite(const Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -49,7 +50,7 @@ Quat slerp(Quat a, Quat b, float t);
 // Angle in degrees between two rotations.
 float angle_between(Quat a, Quat b);
 
-// The product and the normalize are most of the world-pose work of a crowd (its physics poses
+// The products and the normalize are most of the world-pose work of a crowd (its physics poses
 // and its health bars), so they are here to be inlined. Their vector forms do, lane by lane,
 // the very operations of the plain forms in the same order, and vector products, sums and
 // quotients round as the scalar ones: the same bits for every finite input. (A difference is
@@ -78,6 +79,24 @@ inline Quat Quat::operator*(const Quat& o) const {
   return r;
 #else
   return plain_product(*this, o);
+#endif
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+#if defined(__SSE2__)
+  // t = cross(q, v) * 2, then v + t * w + cross(q, t), the three axes in three lanes.
+  auto yzx = [](__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)); };
+  auto zxy = [](__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)); };
+  auto cross3 = [&](__m128 a, __m128 b) { return _mm_sub_ps(_mm_mul_ps(yzx(a), zxy(b)), _mm_mul_ps(zxy(a), yzx(b))); };
+  const __m128 q = _mm_loadu_ps(&x);  // the fourth lane (w) only ever meets zeros
+  const __m128 p = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+  const __m128 t = _mm_mul_ps(cross3(q, p), _mm_set1_ps(2.0f));
+  const __m128 r = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(t, _mm_set1_ps(w))), cross3(q, t));
+  alignas(16) float out[4];
+  _mm_store_ps(out, r);
+  return {out[0], out[1], out[2]};
+#else
+  return plain_rotate(*this, v);
 #endif
 }
 

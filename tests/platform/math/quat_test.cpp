@@ -167,10 +167,10 @@ TEST(Quat, SlerpShorterArcAndClampedFraction) {
   expect_same_rotation(near, Quat::angle_axis(0.25f, Vec3::right()), 0.01f);
 }
 
-// The product and normalize are written for speed; they must give the plain forms' bits for
+// The products and normalize are written for speed; they must give the plain forms' bits for
 // every finite input: rotations, level turns, signed zeros, numbers near the normalize's
 // threshold, tiny and huge ones (products that underflow or overflow).
-TEST(Quat, ProductAndNormalizeGiveThePlainFormsBits) {
+TEST(Quat, ProductsAndNormalizeGiveThePlainFormsBits) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f), exponent(-140.0f, 64.0f), angle(-360.0f, 360.0f);
   std::uniform_int_distribution<int> kind(0, 7);
@@ -214,6 +214,10 @@ TEST(Quat, ProductAndNormalizeGiveThePlainFormsBits) {
     ASSERT_TRUE(same(a * b, plain_product(a, b))) << text(a) << " * " << text(b);
     ASSERT_TRUE(same(a.inverse() * b, plain_product(a.inverse(), b))) << text(a) << "^-1 * " << text(b);
     ASSERT_TRUE(same(normalize(a), plain_normalize(a))) << "normalize " << text(a);
+    const Vec3 v{component(), component(), component()};
+    const Vec3 got = a * v, want = plain_rotate(a, v);
+    ASSERT_TRUE(same({got.x, got.y, got.z, 0}, {want.x, want.y, want.z, 0}))
+        << text(a) << " * (" << v.x << ", " << v.y << ", " << v.z << ")";
   }
 }
 
