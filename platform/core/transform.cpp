@@ -202,6 +202,11 @@ void Transform::set_rotation(Quat world) {
   assign(local_rotation_, unturned(above) ? q : normalize(above.inverse() * q));
 }
 
+void Transform::set_rotation_under(const Quat& parents, Quat unit) {
+  require_finite(unit);
+  assign(local_rotation_, unturned(parents) ? unit : normalize(parents.inverse() * unit));
+}
+
 void Transform::look_at(Vec3 target, Vec3 world_up) {
   Vec3 dir = target - position();
   if (normalize(dir) == Vec3{}) return;  // looking at itself: keep the rotation it has

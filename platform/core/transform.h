@@ -37,6 +37,11 @@ class alignas(64) Transform {
   void set_position(Vec3 world);
   void set_rotation(Quat world);
   void set_euler(Vec3 degrees) { set_rotation(Quat::from_euler(degrees)); }
+  // set_rotation(world) for a `unit` computed ahead as unit_rotation(world) (level_turn.h) of a
+  // finite world, and `parents` the parents' world rotation as parent()->rotation() gives it
+  // now (identity with no parent): the same bits, without walking up the parents again (a
+  // billboard has just read their rotation to see whether it must turn at all).
+  void set_rotation_under(const Quat& parents, Quat unit);
 
   // Both world values, and both set, with one walk up the parents instead of one each: the
   // same results, bit for bit, as the separate calls (a chasing crowd does this every frame).

@@ -102,26 +102,24 @@ Vec3 Quat::euler() const {
   return {deg(ex), deg(ey), deg(ez)};
 }
 
-Quat Quat::operator*(const Quat& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y,
-          w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w,
-          w * o.w - x * o.x - y * o.y - z * o.z};
+Quat plain_product(const Quat& a, const Quat& o) {
+  return {a.w * o.x + a.x * o.w + a.y * o.z - a.z * o.y,
+          a.w * o.y - a.x * o.z + a.y * o.w + a.z * o.x,
+          a.w * o.z + a.x * o.y - a.y * o.x + a.z * o.w,
+          a.w * o.w - a.x * o.x - a.y * o.y - a.z * o.z};
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 q{x, y, z};
+Vec3 plain_rotate(const Quat& r, Vec3 v) {
+  Vec3 q{r.x, r.y, r.z};
   Vec3 t = cross(q, v) * 2.0f;
-  return v + t * w + cross(q, t);
+  return v + t * r.w + cross(q, t);
 }
 
-Quat normalize(Quat q) {
+Quat plain_normalize(Quat q) {
   float len = std::sqrt(dot(q, q));
   if (!(len > kNormalizeEpsilon)) return Quat::identity();
   return {q.x / len, q.y / len, q.z / len, q.w / len};
 }
-
-float dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 Quat slerp(Quat a, Quat b, float t) {
   t = clamp01(t);

@@ -103,6 +103,7 @@ TEST(Billboards, KeepFacingTheCameraUnderATurningParentAndAfterBeingTurnedByOthe
   camera.set_tag("MainCamera");
   camera.transform().set_euler({55, 0, 0});
   camera.add_component<ff::Camera>();
+  ff::SceneObject& rig = w.make("Rig", nullptr, {0, 1, 0});
   ff::SceneObject& holder = w.make("Holder", nullptr, {2, 0, 1});
   ff::SceneObject& root = w.make("Root", &holder);
   ff::SceneObject& bar = w.make("Bar", &root, {0, 2.6f, 0});
@@ -115,6 +116,8 @@ TEST(Billboards, KeepFacingTheCameraUnderATurningParentAndAfterBeingTurnedByOthe
       [&] { root.transform().set_local_euler({0, -80, 0}); },
       [&] { bar.transform().set_euler({0, 10, 0}); },
       [&] { camera.transform().set_euler({40, 20, 0}); },
+      [&] { camera.set_parent(&rig, false); },  // the camera's parent turns it from then on
+      [&] { rig.transform().set_euler({0, -30, 0}); },
       [&] { bar.set_parent(&holder); },
       [&] { bar.set_parent(nullptr); },
   };

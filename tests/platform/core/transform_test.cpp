@@ -33,8 +33,9 @@ TEST(Transform, WorldValuesComposeThroughParents) {
   expect_near(child.transform().local_euler(), {0, 270, 0});
 }
 
-// The one-walk forms must give exactly what the separate calls give, at every depth: none, a
-// few levels mixing turned, scaled and plain ones, and deeper than the walk's own limit.
+// The one-walk forms (and the rotation set under parents already read) must give exactly what
+// the separate calls give, at every depth: none, a few levels mixing turned, scaled and plain
+// ones, and deeper than the walk's own limit.
 TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
   for (int depth : {0, 1, 4, 40}) {
     SCOPED_TRACE(depth);
@@ -50,7 +51,8 @@ TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
     SceneObject& a = e.create_object("A", parent);
     SceneObject& b = e.create_object("B", parent);
     SceneObject& c = e.create_object("C", parent);
-    for (SceneObject* o : {&a, &b, &c}) {
+    SceneObject& d = e.create_object("D", parent);
+    for (SceneObject* o : {&a, &b, &c, &d}) {
       o->transform().set_local_position({0.3f, 1, 2});
       o->transform().set_local_euler({0, 45, 10});
     }
@@ -64,12 +66,17 @@ TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
     b.transform().set_rotation(facing);
     b.transform().set_position(to);
     c.transform().set_placement_unit(to, unit_rotation(facing));
-    for (SceneObject* o : {&b, &c}) {
+    const Quat parents = parent ? parent->transform().rotation() : Quat::identity();
+    d.transform().set_rotation_under(parents, unit_rotation(facing));
+    d.transform().set_position(to);
+    for (SceneObject* o : {&b, &c, &d}) {
       EXPECT_EQ(a.transform().local_position(), o->transform().local_position());
       EXPECT_EQ(a.transform().local_rotation(), o->transform().local_rotation());
     }
     EXPECT_THROW(c.transform().set_placement_unit(to, {0, NAN, 0, 1}), ContractError);
+    EXPECT_THROW(d.transform().set_rotation_under(parents, {0, NAN, 0, 1}), ContractError);
     EXPECT_EQ(a.transform().local_rotation(), c.transform().local_rotation());
+    EXPECT_EQ(a.transform().local_rotation(), d.transform().local_rotation());
   }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 
 #include "platform/math/functions.h"
 
@@ -162,6 +165,60 @@ TEST(Quat, SlerpShorterArcAndClampedFraction) {
   Quat near = slerp(a, Quat::angle_axis(0.5f, Vec3::right()), 0.5f);
   EXPECT_NEAR(dot(near, near), 1, 1e-5f);
   expect_same_rotation(near, Quat::angle_axis(0.25f, Vec3::right()), 0.01f);
+}
+
+// The products and normalize are written for speed; they must give the plain forms' bits for
+// every finite input: rotations, level turns, signed zeros, numbers near the normalize's
+// threshold, tiny and huge ones (products that underflow or overflow).
+TEST(Quat, ProductsAndNormalizeGiveThePlainFormsBits) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), exponent(-140.0f, 64.0f), angle(-360.0f, 360.0f);
+  std::uniform_int_distribution<int> kind(0, 7);
+  auto component = [&]() -> float {
+    switch (kind(rng)) {
+      case 0: return 0.0f;
+      case 1: return -0.0f;
+      case 2: return unit(rng) < 0 ? -1.0f : 1.0f;
+      case 3: return unit(rng) * 1e-5f;  // about the normalize's threshold
+      case 4: return std::copysign(std::exp2(exponent(rng)), unit(rng));  // subnormal to overflowing
+      default: return unit(rng);
+    }
+  };
+  auto any_quat = [&]() -> Quat {
+    switch (kind(rng)) {
+      case 0: return Quat::angle_axis(angle(rng), {unit(rng), unit(rng), unit(rng)});
+      case 1: {
+        const Quat turn = Quat::angle_axis(angle(rng), Vec3::up());  // a level turn, zeros signed both ways
+        return {unit(rng) < 0 ? -0.0f : 0.0f, turn.y, unit(rng) < 0 ? -0.0f : 0.0f, turn.w};
+      }
+      default: return {component(), component(), component(), component()};
+    }
+  };
+  auto same = [](const Quat& got, const Quat& want) {
+    if (!is_finite(want)) {  // only a NaN's sign may differ; infinities must match
+      for (int i = 0; i < 4; ++i) {
+        const float g = (&got.x)[i], w = (&want.x)[i];
+        if (std::isnan(w) ? !std::isnan(g) : std::memcmp(&g, &w, sizeof g) != 0) return false;
+      }
+      return true;
+    }
+    return std::memcmp(&got, &want, sizeof(Quat)) == 0;
+  };
+  auto text = [](const Quat& q) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "(%a, %a, %a, %a)", q.x, q.y, q.z, q.w);
+    return std::string(buf);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const Quat a = any_quat(), b = any_quat();
+    ASSERT_TRUE(same(a * b, plain_product(a, b))) << text(a) << " * " << text(b);
+    ASSERT_TRUE(same(a.inverse() * b, plain_product(a.inverse(), b))) << text(a) << "^-1 * " << text(b);
+    ASSERT_TRUE(same(normalize(a), plain_normalize(a))) << "normalize " << text(a);
+    const Vec3 v{component(), component(), component()};
+    const Vec3 got = a * v, want = plain_rotate(a, v);
+    ASSERT_TRUE(same({got.x, got.y, got.z, 0}, {want.x, want.y, want.z, 0}))
+        << text(a) << " * (" << v.x << ", " << v.y << ", " << v.z << ")";
+  }
 }
 
 }  // namespace
