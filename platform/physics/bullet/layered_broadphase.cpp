@@ -138,7 +138,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    grid->insert(*p, p->tag->layer, p->grid);
+    p->grid_member = grid->insert(*p, p->tag->layer, p->grid, p->fat);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -153,7 +153,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   auto* p = static_cast<Proxy*>(proxy);
   while (!p->partners.empty()) drop_pair(*p, p->partners.size() - 1, dispatcher);
-  if (BodyGrid* grid = grid_of(p->kind)) grid->remove(*p, p->grid);
+  if (BodyGrid* grid = grid_of(p->kind)) grid->remove(p->grid_member, p->grid);
   btDbvt& tree = trees_[p->tree];
   tree.remove(p->leaf);
   if (tree.empty()) layers_present_[static_cast<int>(p->tag->kind)] &= ~(1u << p->tag->layer);
@@ -186,7 +186,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
-    grid->move(*p, p->tag->layer, p->grid, cells);
+    grid->move(p->grid_member, p->tag->layer, p->grid, cells, p->fat);
     p->grid = cells;
   }
   queue(*p);
@@ -378,13 +378,13 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   const btScalar slack = btScalar(0.01) + btScalar(1e-5) * far[far.maxAxis()];
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
-  auto leaf_test = [&](Proxy* p) {
-    // The tree walk's own test of a leaf.
-    const btVector3 bounds[2] = {btVector3(p->fat.lo[0], p->fat.lo[1], p->fat.lo[2]) - aabb_max,
-                                 btVector3(p->fat.hi[0], p->fat.hi[1], p->fat.hi[2]) - aabb_min};
+  auto leaf_test = [&](const BodyGrid::Member& m) {
+    // The tree walk's own test of a leaf, on the grid's copy of its bounds.
+    const btVector3 bounds[2] = {btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]) - aabb_max,
+                                 btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]) - aabb_min};
     btScalar tmin = 1;
     if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
-      callback.process(p);
+      callback.process(m.proxy);
   };
   const GridRange cells = BodyGrid::range_of(lo, hi);
   if (!BodyGrid::few_cells(cells)) {

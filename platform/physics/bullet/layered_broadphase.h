@@ -121,24 +121,6 @@ class alignas(64) PartnerList {
   std::vector<Partner> spill_;
 };
 
-// A leaf's bounds kept in the proxy (plain floats, so they share the proxy's first line with its
-// flags and its shape's centre and radius).
-struct FatBounds {
-  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-  void set(const btVector3& mn, const btVector3& mx) {
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = mn[a];
-      hi[a] = mx[a];
-    }
-  }
-  bool contains(const btVector3& mn, const btVector3& mx) const {
-    return lo[0] <= mn.x() && lo[1] <= mn.y() && lo[2] <= mn.z() && mx.x() <= hi[0] && mx.y() <= hi[1] && mx.z() <= hi[2];
-  }
-  bool overlaps(const FatBounds& o) const {
-    return lo[0] <= o.hi[0] && o.lo[0] <= hi[0] && lo[1] <= o.hi[1] && o.lo[1] <= hi[1] && lo[2] <= o.hi[2] && o.lo[2] <= hi[2];
-  }
-};
-
 struct Proxy : btBroadphaseProxy {
   // The library's proxy brings its own allocator, aligned to 16 bytes only, which would place
   // the cache-line fields below off their 64-byte boundary (undefined behaviour).
@@ -152,13 +134,16 @@ struct Proxy : btBroadphaseProxy {
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
   uint16_t tree = 0;
-  FatBounds fat;  // the leaf's bounds, without walking to the leaf
+  FatBounds fat;  // the leaf's bounds, without walking to the leaf (plain floats, see body_grid.h)
   ContactShape shape;
   PartnerList partners;  // the proxies it has a pair with
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
-  GridRange grid;          // dynamic bodies and moving solids: the cells its leaf bounds cover in its grid
+  // Dynamic bodies and moving solids: the cells its leaf bounds cover in its grid, and its
+  // member number there.
+  GridRange grid;
+  uint32_t grid_member = 0;
 };
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");

@@ -143,6 +143,32 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCe
   }
 }
 
+// A cell keeps its first few bodies beside its key and the rest in a list of its own; bodies
+// leaving a crowded cell are replaced by its last one. Every survivor of a crowd in one cell,
+// thinned out in a scattered order and joined by newcomers, must still stop a bullet.
+TEST(WorldCollisions, AFastBodyStrikesEverySurvivorOfACrowdedCell) {
+  PhysicsWorld w;
+  auto resting_at = [&](float x, float y) {
+    ColliderDesc d = sphere_at({x, y, 2}, 0.15f, Motion::Dynamic);
+    d.use_gravity = false;
+    return w.create(d);
+  };
+  std::vector<ColliderHandle> crowd;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) crowd.push_back(resting_at(0.5f + 0.8f * i, 0.5f + 0.8f * j));
+  w.step(kDt);
+  for (size_t i = 0; i < crowd.size(); i += 3) w.destroy(crowd[i]);
+  w.destroy(crowd[1]);
+  std::erase_if(crowd, [&](ColliderHandle h) { return !w.valid(h); });
+  crowd.push_back(resting_at(0.5f, 0.9f));
+  w.step(kDt);
+  for (ColliderHandle target : crowd) {
+    const Vec3 at = w.pose(target).position;
+    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.y);
+    EXPECT_EQ(begins_of_bullet_fired_at(w, at, {0, 0, 1}, target), 1) << "the bullet passed through";
+  }
+}
+
 // Fast bodies and short rays find moving solids through a grid of cells kept under their
 // bounds. One carried far across many cells (and others made and removed beside it) must be
 // found where it is now, and nothing must be found where it was.
