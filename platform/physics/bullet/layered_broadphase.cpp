@@ -256,27 +256,20 @@ void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispat
 }
 
 void LayeredBroadphase::find_partners(Proxy& p) {
-  struct Collect final : btDbvt::ICollide {
-    Collect(LayeredBroadphase& bp, Proxy& self) : broadphase(bp), me(self) {}
-    void Process(const btDbvtNode* leaf) override {
-      Proxy& other = *static_cast<Proxy*>(leaf->data);
-      // Most of what a re-inserted proxy finds it already had: its own short list answers
-      // that without a lookup in the pair table.
-      for (const Partner& known : me.partners)
-        if (known.other == &other) return;
-      if (broadphase.pair_wanted(me, other)) broadphase.add_pair(me, other);
-    }
-    LayeredBroadphase& broadphase;
-    Proxy& me;
-  } collect(*this, p);
-
+  auto collect = [this, &p](Proxy& other) {
+    // Most of what a re-inserted proxy finds it already had: its own short list answers
+    // that without a lookup in the pair table.
+    for (const Partner& known : p.partners)
+      if (known.other == &other) return;
+    if (pair_wanted(p, other)) add_pair(p, other);
+  };
   const uint32_t layers = layer_masks_[p.tag->layer];
   for (int kind = 0; kind < kProxyKinds; ++kind) {
     if (!kinds_meet(p.tag->kind, static_cast<ProxyKind>(kind))) continue;
     for (uint32_t bits = layers & layers_present_[kind]; bits; bits &= bits - 1) {
       int layer = __builtin_ctz(bits);
-      const btDbvt& tree = trees_[layer * kProxyKinds + kind];
-      tree.collideTVNoStackAlloc(tree.m_root, p.leaf->volume, stack_, collect);
+      walk_overlapping(trees_[layer * kProxyKinds + kind], p.leaf->volume, walk_stack_,
+                       [&](const btDbvtNode* leaf) { collect(*static_cast<Proxy*>(leaf->data)); });
     }
   }
 }
@@ -361,7 +354,7 @@ void LayeredBroadphase::ray_test_kinds(const btVector3& from, const btVector3& t
 
 void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                                    uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min,
-                                   const btVector3& aabb_max) {
+                                   const btVector3& aabb_max, const btBroadphaseProxy* skip) {
   constexpr uint32_t kGridKinds = kind_bit(ProxyKind::MovingSolid) | kind_bit(ProxyKind::Dynamic);
   ray_test_kinds(from, to, callback, layer_mask, kind_mask & ~kGridKinds, aabb_min, aabb_max);
   uint32_t grid_kinds = 0;
@@ -379,6 +372,12 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
   auto leaf_test = [&](const BodyGrid::Member& m) {
+    if (m.proxy == skip) return;
+    // A leaf clear of the box fails the ray test too (the box holds every leaf that test
+    // accepts): most leaves in the cells are, and six comparisons turn them away.
+    if (m.fat.lo[0] > hi.x() || m.fat.lo[1] > hi.y() || m.fat.lo[2] > hi.z() || m.fat.hi[0] < lo.x() ||
+        m.fat.hi[1] < lo.y() || m.fat.hi[2] < lo.z())
+      return;
     // The tree walk's own test of a leaf, on the grid's copy of its bounds.
     const btVector3 bounds[2] = {btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]) - aabb_max,
                                  btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]) - aabb_min};

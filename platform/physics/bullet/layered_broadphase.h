@@ -206,8 +206,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // The walk behind the sweeps of fast bodies and short rays: ray_test_kinds with the swept
   // shape's bounds about the ray, except that moving solids and dynamic bodies are found through
   // their grids (the same candidates, met in another order) unless the ray covers many cells.
+  // `skip` (the swept body's own proxy, which the callback would turn away) need not be handed
+  // over from the grids.
   void sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
-                  uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
+                  uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max,
+                  const btBroadphaseProxy* skip = nullptr);
   // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
   static void set_ray(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to);
 
@@ -243,6 +246,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   PairTable pairs_;
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
+  std::vector<const btDbvtNode*> walk_stack_;  // find_partners' own
   Listener* listener_ = nullptr;
   btDispatcher* last_dispatcher_ = nullptr;
   int next_uid_ = 1;
