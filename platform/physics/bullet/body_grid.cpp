@@ -118,7 +118,7 @@ void BodyGrid::drop_entries(uint32_t member, const GridRange& r) {
       }
 }
 
-uint32_t BodyGrid::insert(Proxy& p, uint8_t layer, const GridRange& r, const FatBounds& fat) {
+uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat) {
   uint32_t member;
   if (free_members_.empty()) {
     member = static_cast<uint32_t>(members_.size());
@@ -127,7 +127,7 @@ uint32_t BodyGrid::insert(Proxy& p, uint8_t layer, const GridRange& r, const Fat
     member = free_members_.back();
     free_members_.pop_back();
   }
-  members_[member] = {fat, &p};
+  members_[member] = {fat, &p, client};
   add_entries(member, layer, r);
   return member;
 }

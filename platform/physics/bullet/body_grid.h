@@ -61,15 +61,16 @@ class BodyGrid {
   static constexpr int64_t kMostCells = 16;
   static bool few_cells(const GridRange& r);
 
-  // A proxy in the grid: its leaf bounds, as the proxy keeps them.
+  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object.
   struct Member {
     FatBounds fat;
     Proxy* proxy = nullptr;
+    const void* client = nullptr;
   };
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);
   // Returns the proxy's member number, which the other calls take.
-  uint32_t insert(Proxy& p, uint8_t layer, const GridRange& r, const FatBounds& fat);
+  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat);
   // New leaf bounds covering the cells `to` (the proxy was in `from`).
   void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
   void remove(uint32_t member, const GridRange& r);

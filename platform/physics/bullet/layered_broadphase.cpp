@@ -138,7 +138,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    p->grid_member = grid->insert(*p, p->tag->layer, p->grid, p->fat);
+    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -371,6 +371,23 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   const btScalar slack = btScalar(0.01) + btScalar(1e-5) * far[far.maxAxis()];
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
+  // Candidates go to the callback a few at a time, in the order found, after what it reads of
+  // each (the proxy, the collision object's first lines, then its shape) was asked for: the
+  // candidates lie scattered, and their waits on memory then overlap instead of adding up.
+  constexpr size_t kBatch = 16;
+  std::array<const BodyGrid::Member*, kBatch> batch;
+  size_t found = 0;
+  auto hand_over = [&] {
+    for (size_t k = 0; k < found; ++k) {
+      __builtin_prefetch(batch[k]->proxy);
+      const char* object = static_cast<const char*>(batch[k]->client);
+      for (int line = 0; line < 5; ++line) __builtin_prefetch(object + 64 * line);
+    }
+    for (size_t k = 0; k < found; ++k)
+      __builtin_prefetch(static_cast<const btCollisionObject*>(batch[k]->client)->getCollisionShape());
+    for (size_t k = 0; k < found; ++k) callback.process(batch[k]->proxy);
+    found = 0;
+  };
   auto leaf_test = [&](const BodyGrid::Member& m) {
     if (m.proxy == skip) return;
     // A leaf clear of the box fails the ray test too (the box holds every leaf that test
@@ -382,8 +399,10 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
     const btVector3 bounds[2] = {btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]) - aabb_max,
                                  btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]) - aabb_min};
     btScalar tmin = 1;
-    if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
-      callback.process(m.proxy);
+    if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max)) {
+      if (found == kBatch) hand_over();
+      batch[found++] = &m;
+    }
   };
   const GridRange cells = BodyGrid::range_of(lo, hi);
   if (!BodyGrid::few_cells(cells)) {
@@ -392,6 +411,7 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   }
   for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
     if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
+  hand_over();
 }
 
 void LayeredBroadphase::set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {
