@@ -4,38 +4,9 @@
 namespace ff::physics_detail {
 namespace {
 
-// Cells are counted in 21 bits per axis; bounds beyond that (a body flung out of any arena)
-// share the outermost cells, which only costs those bodies more candidates.
-constexpr int32_t kLimit = (1 << 20) - 1;
-
-// The cell's number, floor(v / kCellSize) clamped to the limits; floored by hand (truncate, then
-// step down below zero): the library call costs several times as much, and every sweep and
-// every re-inserted body asks for six of these.
-int32_t cell_of(btScalar v) {
-  const btScalar c = v * (1 / BodyGrid::kCellSize);  // exact: the cell size is a power of two
-  if (!(c > -kLimit)) return -kLimit;  // also NaN
-  if (c >= kLimit) return kLimit;
-  const auto whole = static_cast<int32_t>(c);
-  return static_cast<btScalar>(whole) > c ? whole - 1 : whole;
-}
-
 constexpr size_t kFirstCapacity = 256;
 
 }  // namespace
-
-GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
-  GridRange r;
-  for (int a = 0; a < 3; ++a) {
-    r.lo[a] = cell_of(lo[a]);
-    r.hi[a] = std::max(r.lo[a], cell_of(hi[a]));
-  }
-  return r;
-}
-
-uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
-  auto bits = [](int32_t v) { return static_cast<uint64_t>(v + kLimit) & 0x1FFFFFu; };
-  return bits(x) << 42 | bits(y) << 21 | bits(z);
-}
 
 void BodyGrid::rebuild(size_t capacity) {
   std::vector<Slot> old(capacity);

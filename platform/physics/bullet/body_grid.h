@@ -68,7 +68,7 @@ class BodyGrid {
     const void* client = nullptr;
   };
 
-  static GridRange range_of(const btVector3& lo, const btVector3& hi);
+  static GridRange range_of(const btVector3& lo, const btVector3& hi);  // inline: every sweep asks
   // Returns the proxy's member number, which the other calls take.
   uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat);
   // New leaf bounds covering the cells `to` (the proxy was in `from`).
@@ -126,6 +126,37 @@ inline const BodyGrid::Slot* BodyGrid::find(uint64_t k) const {
   }
 }
 
+namespace grid_detail {
+// Cells are counted in 21 bits per axis; bounds beyond that (a body flung out of any arena)
+// share the outermost cells, which only costs those bodies more candidates.
+inline constexpr int32_t kLimit = (1 << 20) - 1;
+
+// The cell's number, floor(v / kCellSize) clamped to the limits; floored by hand (truncate, then
+// step down below zero): the library call costs several times as much, and every sweep and
+// every re-inserted body asks for six of these.
+inline int32_t cell_of(btScalar v) {
+  const btScalar c = v * (1 / BodyGrid::kCellSize);  // exact: the cell size is a power of two
+  if (!(c > -kLimit)) return -kLimit;  // also NaN
+  if (c >= kLimit) return kLimit;
+  const auto whole = static_cast<int32_t>(c);
+  return static_cast<btScalar>(whole) > c ? whole - 1 : whole;
+}
+}  // namespace grid_detail
+
+inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
+  GridRange r;
+  for (int a = 0; a < 3; ++a) {
+    r.lo[a] = grid_detail::cell_of(lo[a]);
+    r.hi[a] = std::max(r.lo[a], grid_detail::cell_of(hi[a]));
+  }
+  return r;
+}
+
+inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
+  auto bits = [](int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; };
+  return bits(x) << 42 | bits(y) << 21 | bits(z);
+}
+
 inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;
   for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
@@ -152,6 +183,8 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
           if ((layer_mask >> e.layer & 1u) && (e.firsts | box_firsts) == 7) fn(members_[e.member]);
         };
         const uint32_t n = slot->count;
+        // The members of a cell's first entries are asked for together, before the first is read.
+        for (uint32_t i = 0; i < std::min(n, kInline); ++i) __builtin_prefetch(&members_[slot->first[i].member]);
         for (uint32_t i = 0; i < std::min(n, kInline); ++i) visit(slot->first[i]);
         if (n > kInline)
           for (const Entry& e : spills_[slot->spill]) visit(e);
