@@ -13,6 +13,7 @@ void BodyGrid::rebuild(size_t capacity) {
   old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(capacity);
   cells_ = empty_cells_ = 0;
+  reach_ = GridRange{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
   const size_t mask = capacity - 1;
   for (const Slot& kept : old) {
     if (kept.key == kFree) continue;
@@ -24,6 +25,11 @@ void BodyGrid::rebuild(size_t capacity) {
     while (slots_[i].key != kFree) i = (i + 1) & mask;
     slots_[i] = kept;
     ++cells_;
+    for (int a = 0; a < 3; ++a) {
+      const auto at = static_cast<int32_t>(kept.key >> (42 - 21 * a) & 0x1FFFFFu) - grid_detail::kLimit;
+      reach_.lo[a] = std::min(reach_.lo[a], at);
+      reach_.hi[a] = std::max(reach_.hi[a], at);
+    }
   }
 }
 
@@ -67,6 +73,10 @@ void BodyGrid::add_entries(uint32_t member, uint8_t layer, const GridRange& r) {
         }
         ++slot.count;
       }
+  for (int a = 0; a < 3; ++a) {
+    reach_.lo[a] = std::min(reach_.lo[a], r.lo[a]);
+    reach_.hi[a] = std::max(reach_.hi[a], r.hi[a]);
+  }
 }
 
 void BodyGrid::drop_entries(uint32_t member, const GridRange& r) {

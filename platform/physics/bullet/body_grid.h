@@ -22,6 +22,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 #include <LinearMath/btVector3.h>
@@ -112,6 +113,9 @@ class BodyGrid {
   std::vector<Slot> slots_;  // a power of two of them, at most half in use
   int shift_ = 64;
   size_t cells_ = 0, empty_cells_ = 0;  // slots in use, and those of them whose cell is empty
+  // Holds every cell with an entry (it only grows, until a rebuild draws it about the cells kept):
+  // a box outside it, such as a bullet's sweep beyond a crowd, looks up no cell at all.
+  GridRange reach_{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
   std::vector<std::vector<Entry>> spills_;
   std::vector<uint32_t> free_spills_;
   std::vector<Member> members_;
@@ -166,6 +170,8 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
 template <class F>
 void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
   if (cells_ == empty_cells_) return;
+  for (int a = 0; a < 3; ++a)
+    if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
   // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
   // per cell.
   for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)

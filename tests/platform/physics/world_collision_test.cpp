@@ -195,6 +195,27 @@ TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried
   }
 }
 
+// The grid of moving solids looks up no cell for a box outside the cells its solids ever held,
+// and draws that reach anew about the cells it keeps when it sweeps the empty ones out. A solid
+// that stayed while crowds far away came and went (filling the table many times over, so its
+// last sweep happened while only the far cells were being filled) must still be found by a
+// bullet and a short ray.
+TEST(WorldCollisions, AMovingSolidIsFoundAfterFarCrowdsCameAndWent) {
+  PhysicsWorld w;
+  const ColliderHandle stayer = w.create(sphere_at({0, 0.5f, 0}, 0.5f));
+  for (int round = 0; round < 3; ++round) {
+    std::vector<ColliderHandle> crowd;
+    for (int i = 0; i < 400; ++i) crowd.push_back(w.create(sphere_at({1000.0f + 8.0f * i, 0.5f, 40.0f * round}, 0.5f)));
+    w.step(kDt);
+    for (ColliderHandle h : crowd) w.destroy(h);
+    w.step(kDt);
+  }
+  auto hit = w.raycast({-1.5f, 0.5f, 0}, {1, 0, 0}, 2.0f, QueryFilter{});
+  ASSERT_TRUE(hit.has_value()) << "the short ray passed through";
+  EXPECT_EQ(hit->collider, stayer);
+  EXPECT_EQ(begins_of_bullet_fired_at(w, {0, 0.5f, 0}, {1, 0, 0}, stayer), 1) << "the bullet passed through";
+}
+
 // Bodies made and removed in any order (a gun's bullets): every body left keeps moving, and a
 // removed one is gone from the simulation.
 TEST(WorldCollisions, BodiesLeftAfterOthersAreRemovedInAnyOrderAllKeepMoving) {
