@@ -167,12 +167,6 @@ void Transform::set_local_scale(Vec3 s) {
   assign(local_scale_, s);
 }
 
-bool Transform::moved_since(uint64_t reading) const {
-  for (const Transform* t = this; t; t = t->parent_)
-    if (t->changed_at_ > reading) return true;
-  return false;
-}
-
 Vec3 Transform::position() const {
   const Transform* p = parent_;
   return p ? p->transform_point(local_position_) : local_position_;

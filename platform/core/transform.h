@@ -88,4 +88,11 @@ class alignas(64) Transform {
   SceneObject* owner_;
 };
 
+// Inline: the physics pose pass asks it of every moving collider every fixed step.
+inline bool Transform::moved_since(uint64_t reading) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t->changed_at_ > reading) return true;
+  return false;
+}
+
 }  // namespace ff

@@ -3,6 +3,7 @@
 #include "platform/physics/physics_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/physics/character_body.h"
@@ -48,22 +49,63 @@ Pose2D pose_2d(const SceneObject& o) {
 
 }  // namespace
 
-// Walks the transforms alone (each one line). A level with no turn or no scale changes nothing
-// when applied, so it is passed over: the result is the same bit for bit, without the products
-// that most levels of a crowd (holders' parents, enemy roots) would spend on identities.
-Pose world_pose(const SceneObject& object) {
-  const Transform& t = object.transform();
-  Pose p{t.local_position(), t.local_rotation(), t.local_scale()};
+namespace {
+
+// One walk up the parents of `t` from `p` (its local values): each level's scale, turn and
+// offset applied in turn. A level with no turn or no scale changes nothing when applied, so it
+// is passed over: the result is the same bit for bit, without the products that most levels of
+// a crowd (holders' parents, enemy roots) would spend on identities. Without kTurns only the
+// position is carried up (it never reads the rotation or scale below it).
+template <bool kTurns>
+void walk_up(const Transform& t, Pose& p) {
   for (const Transform* at = t.parent(); at; at = at->parent()) {
     const Vec3 s = at->local_scale();
     const Quat r = at->local_rotation();
     const bool unit_scale = s == Vec3::one(), unturned = r == Quat::identity();
     const Vec3 in_parent = unit_scale ? p.position : scaled(s, p.position);
     p.position = at->local_position() + (unturned ? in_parent : r * in_parent);
-    if (!unturned) p.rotation = r * p.rotation;
-    if (!unit_scale) p.scale = scaled(s, p.scale);
+    if constexpr (kTurns) {
+      if (!unturned) p.rotation = r * p.rotation;
+      if (!unit_scale) p.scale = scaled(s, p.scale);
+    }
   }
-  if (t.parent()) p.rotation = normalize(p.rotation);
+  if constexpr (kTurns)
+    if (t.parent()) p.rotation = normalize(p.rotation);
+}
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// Walks the transforms alone (each one line).
+Pose world_pose(const SceneObject& object) {
+  const Transform& t = object.transform();
+  Pose p{t.local_position(), t.local_rotation(), t.local_scale()};
+  walk_up<true>(t, p);
+  return p;
+}
+
+// An object's world rotation and scale depend only on the levels above it and on its own local
+// rotation and scale, so siblings that agree on those (an enemy's body and attack zone under
+// its root, one after the other in the list) get the very same bits: the first works them out,
+// the next takes them and walks up for its position only. Kept while the change clock stands
+// still, so nothing anywhere has moved since.
+Pose PhysicsSystem::pose_of(const SceneObject& object) {
+  const Transform& t = object.transform();
+  const Transform* parent = t.parent();
+  Pose p{t.local_position(), t.local_rotation(), t.local_scale()};
+  if (parent && parent == shared_.parent && shared_.clock == Transform::change_clock() &&
+      same_bits(p.rotation, shared_.local_rotation) && same_bits(p.scale, shared_.local_scale)) {
+    walk_up<false>(t, p);
+    p.rotation = shared_.rotation;
+    p.scale = shared_.scale;
+    return p;
+  }
+  walk_up<true>(t, p);
+  shared_ = {parent, Transform::change_clock(), t.local_rotation(), t.local_scale(), p.rotation, p.scale};
   return p;
 }
 
@@ -180,7 +222,7 @@ void PhysicsSystem::leave_world(Collider& c) {
 
 void PhysicsSystem::list_moving(Collider& c, int layer, const Pose& pose) {
   c.moving_slot_ = static_cast<uint32_t>(moving_.size());
-  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, layer, pose});
+  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, world_.pose_state(c.handle_), layer, pose});
 }
 
 void PhysicsSystem::unlist_moving(Collider& c) {
@@ -213,7 +255,7 @@ bool PhysicsSystem::sync_at(size_t i) {
   }
   if (!o.transform().moved_since(m.synced_at)) return true;
   m.synced_at = Transform::change_clock();
-  const Pose p = world_pose(o);
+  const Pose p = pose_of(o);
   if (p == m.pushed_pose) return true;  // set back where it was
   m.pushed_pose = p;
   world_.set_pose(m.handle, p);
@@ -225,8 +267,9 @@ void PhysicsSystem::sync_transforms() {
   // A crowd's objects and their parents lie all over memory, and each parent is found through
   // the one below: ask for them a few entries ahead (the object's layer and transform, then its
   // parent's transform, then the grandparent's), so their cache misses overlap instead of
-  // queueing one behind another.
-  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3;
+  // queueing one behind another. The world's state for a collider (two lines) is asked for
+  // last, and only when its object moved (a still crowd costs no more than its stamps).
+  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3, kWorldAhead = 2;
   for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
     if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object);
@@ -235,6 +278,14 @@ void PhysicsSystem::sync_transforms() {
     if (i + kGrandparentsAhead < n)
       if (const Transform* parent = moving_[i + kGrandparentsAhead].object->transform().parent())
         if (const Transform* above = parent->parent()) __builtin_prefetch(above);
+    if (i + kWorldAhead < n) {
+      const Moving& ahead = moving_[i + kWorldAhead];
+      if (ahead.object->transform().moved_since(ahead.synced_at)) {
+        const char* state = static_cast<const char*>(ahead.world_state);
+        __builtin_prefetch(state);
+        __builtin_prefetch(state + 64);
+      }
+    }
     // A layer change re-enters the collider, which moves the last entry into slot i: that one
     // is looked at next, and the re-entered one again at the end of the list.
     if (sync_at(i)) ++i;

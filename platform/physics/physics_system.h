@@ -81,6 +81,7 @@ class PhysicsSystem final : public EngineSystem {
   // Pushes the pose of moving_[i]'s collider if its object moved; re-enters it when its layer
   // changed (which reorders the list). Returns false when it re-entered.
   bool sync_at(size_t i);
+  Pose pose_of(const SceneObject& object);  // world_pose, sharing a sibling's turn (see shared_)
   void pull_bodies();
   void deliver();
   bool receives(const SceneObject& o) const;
@@ -101,10 +102,22 @@ class PhysicsSystem final : public EngineSystem {
     Collider* collider;
     uint64_t synced_at;  // the transform change clock when the pose was last read
     ColliderHandle handle;
+    const void* world_state;  // what the world's set_pose reads (asked for ahead, see sync_transforms)
     int pushed_layer;  // the layer the world has
     Pose pushed_pose;  // the object pose the world last got (or a dynamic body last gave)
   };
   std::vector<Moving> moving_;
+  // The world rotation and scale pose_of last worked out, with what they came from: the parent,
+  // the object's local rotation and scale, and the change clock then.
+  struct SharedTurn {
+    const Transform* parent = nullptr;
+    uint64_t clock = 0;
+    Quat local_rotation;
+    Vec3 local_scale;
+    Quat rotation;
+    Vec3 scale;
+  };
+  SharedTurn shared_;
   std::vector<Collider2D*> colliders_2d_;
   Collision scratch_collision_;
   std::exception_ptr first_error_;  // strict engines: rethrown once delivery is done

@@ -1,6 +1,7 @@
 #include "platform/physics/bullet/layered_broadphase.h"
 
 #include <algorithm>
+#include <functional>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btAabbUtil2.h>
 #include "platform/physics/bullet/tree_rebuild.h"
@@ -214,8 +215,8 @@ void LayeredBroadphase::add_pair(Proxy& a, Proxy& b) {
       if (b.kind == ProxyKind::Dynamic && a.kind != ProxyKind::Dynamic && a.awake) listener_->moving_collider_meets_body(a);
     }
   }
-  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size())});
-  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1)});
+  a.partners.push_back({&b, static_cast<uint32_t>(b.partners.size()), false, b.kind});
+  b.partners.push_back({&a, static_cast<uint32_t>(a.partners.size() - 1), false, a.kind});
 }
 
 size_t LayeredBroadphase::touching_trigger_pair_count() const {
@@ -256,11 +257,24 @@ void LayeredBroadphase::reset_pair_algorithms(btBroadphaseProxy& proxy, btDispat
 }
 
 void LayeredBroadphase::find_partners(Proxy& p) {
-  auto collect = [this, &p](Proxy& other) {
-    // Most of what a re-inserted proxy finds it already had: its own short list answers
-    // that without a lookup in the pair table.
-    for (const Partner& known : p.partners)
-      if (known.other == &other) return;
+  // Most of what a re-inserted proxy finds it already had: its own list answers that without a
+  // lookup in the pair table. A short list is scanned; a long one (a crowd's member among its
+  // neighbours, a zone full of visitors) is looked up in a sorted copy, taken before the walks
+  // add to it (a walk meets each proxy once, so what it adds is never met again).
+  constexpr size_t kScanned = 8;
+  const bool sorted = p.partners.size() > kScanned;
+  if (sorted) {
+    known_.clear();
+    for (const Partner& e : p.partners) known_.push_back(e.other);
+    std::sort(known_.begin(), known_.end(), std::less<const Proxy*>());
+  }
+  auto collect = [this, &p, sorted](Proxy& other) {
+    if (sorted) {
+      if (std::binary_search(known_.begin(), known_.end(), &other, std::less<const Proxy*>())) return;
+    } else {
+      for (const Partner& known : p.partners)
+        if (known.other == &other) return;
+    }
     if (pair_wanted(p, other)) add_pair(p, other);
   };
   const uint32_t layers = layer_masks_[p.tag->layer];

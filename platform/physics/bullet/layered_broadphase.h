@@ -78,6 +78,9 @@ struct __attribute__((packed)) Partner {
   Proxy* other;
   uint32_t mirror;
   bool touching = false;  // trigger pairs: the shapes touch (kept by the world, on both ends)
+  // The other's kind (fixed for a proxy's life), so a pass over the list passes over the pairs
+  // it has no business with, or finds a dynamic partner, without a visit to the other proxy.
+  ProxyKind kind = ProxyKind::MovingSolid;
 };
 
 // A proxy's partners: the first few inline (a mover is near a handful of things), the rest on
@@ -133,6 +136,7 @@ struct Proxy : btBroadphaseProxy {
   alignas(64) ProxyKind kind = ProxyKind::MovingSolid;  // the tag's, kept here
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
+  bool bodies_awake = false;  // a static or kinematic proxy's library object is active this step (the world sets it)
   uint16_t tree = 0;
   FatBounds fat;  // the leaf's bounds, without walking to the leaf (plain floats, see body_grid.h)
   ContactShape shape;
@@ -247,6 +251,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
   std::vector<const btDbvtNode*> walk_stack_;  // find_partners' own
+  std::vector<const Proxy*> known_;  // find_partners: a long partner list, sorted
   Listener* listener_ = nullptr;
   btDispatcher* last_dispatcher_ = nullptr;
   int next_uid_ = 1;

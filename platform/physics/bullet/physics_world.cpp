@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/physics/bullet/bullet_convert.h"
@@ -46,10 +47,16 @@ void check_shape(const ShapeDesc& s) {
   if (!is_finite(s.center)) refuse("a collider's center must be finite.");
 }
 
+// Every moved collider's pose passes here each step: its ten numbers are tested together, by
+// their exponent bits (all ones is an infinity or a NaN, exactly what std::isfinite refuses).
 void check_pose(const Pose& p) {
-  if (!is_finite(p.position) || !is_finite(p.scale) || !std::isfinite(p.rotation.x) ||
-      !std::isfinite(p.rotation.y) || !std::isfinite(p.rotation.z) || !std::isfinite(p.rotation.w))
-    refuse("a collider pose must be finite (position, rotation and scale).");
+  static_assert(sizeof(Pose) == 10 * sizeof(uint32_t), "a pose is ten floats");
+  uint32_t bits[10];
+  std::memcpy(bits, &p, sizeof bits);
+  constexpr uint32_t kExponent = 0x7f800000u;
+  bool all_finite = true;
+  for (uint32_t b : bits) all_finite &= (b & kExponent) != kExponent;
+  if (!all_finite) refuse("a collider pose must be finite (position, rotation and scale).");
 }
 
 ProxyKind kind_for(Motion m, bool trigger) {
@@ -185,32 +192,36 @@ void PhysicsWorld::Impl::activate(ColliderRecord& r) {
     body->activate(true);
     return;
   }
-  r.proxy->awake = true;
-  if (!r.activated) {
-    r.activated = true;
-    activated.push_back(&r);
+  physics_detail::Proxy& p = *r.proxy;
+  if (!p.awake) {
+    p.awake = true;
+    const uint32_t at = r.activated_at;
+    if (at < activated.size() && activated[at].record == &r && !activated[at].proxy) {
+      activated[at].proxy = &p;  // left and came back this step: woken where it first was
+    } else {
+      r.activated_at = static_cast<uint32_t>(activated.size());
+      activated.push_back({&r, &p});
+    }
   }
   // The library reads a static or kinematic object's activation only for its pairs with
   // dynamic bodies (a moved one wakes what it touches); pairs made during this step's pairing
   // wake it from there (moving_collider_meets_body). A trigger has no pairs in the library
   // (they live in the partner lists only), so its partners are not even looked at.
   if (r.trigger) return;
-  for (const physics_detail::Partner& e : r.proxy->partners)
-    if (e.other->kind == ProxyKind::Dynamic) {
-      wake_for_bodies(r);
+  for (const physics_detail::Partner& e : p.partners)
+    if (e.kind == ProxyKind::Dynamic) {
+      wake_for_bodies(p);
       break;
     }
 }
 
-void PhysicsWorld::Impl::wake_for_bodies(ColliderRecord& r) {
-  if (r.awake_for_bodies) return;
-  r.awake_for_bodies = true;
-  r.object->forceActivationState(ACTIVE_TAG);
+void PhysicsWorld::Impl::wake_for_bodies(physics_detail::Proxy& p) {
+  if (p.bodies_awake) return;
+  p.bodies_awake = true;
+  static_cast<btCollisionObject*>(p.m_clientObject)->forceActivationState(ACTIVE_TAG);
 }
 
-void PhysicsWorld::Impl::moving_collider_meets_body(physics_detail::Proxy& collider) {
-  wake_for_bodies(const_cast<ColliderRecord&>(static_cast<const ColliderRecord&>(*collider.tag)));
-}
+void PhysicsWorld::Impl::moving_collider_meets_body(physics_detail::Proxy& collider) { wake_for_bodies(collider); }
 
 void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
   const int group = static_cast<int>(layer_bit(r.layer));
@@ -263,9 +274,7 @@ ColliderHandle PhysicsWorld::create(const ColliderDesc& desc) {
   r.group = desc.group;
   r.alive = true;
   r.trigger = desc.trigger;
-  r.activated = false;
   r.pose_pending = r.rescale_pending = false;
-  r.awake_for_bodies = false;
   r.motion = desc.motion;
   r.user = desc.user;
   r.shape_desc = desc.shape;
@@ -314,12 +323,12 @@ void PhysicsWorld::destroy(ColliderHandle h) {
   Impl& w = *impl_;
   ColliderRecord* r = w.find(h);
   if (!r) return;
+  if (r->proxy->awake) w.activated[r->activated_at].proxy = nullptr;  // its proxy goes now
   w.remove_from_broadphase(*r);
   --w.live;
   if (r->motion == Motion::Static) --w.live_static;
   r->alive = false;
-  r->activated = false;
-  r->pose_pending = r->rescale_pending = r->awake_for_bodies = false;
+  r->pose_pending = r->rescale_pending = false;
   r->object.reset();
   r->shape.reset();
   r->user = nullptr;
@@ -330,6 +339,7 @@ void PhysicsWorld::destroy(ColliderHandle h) {
 bool PhysicsWorld::valid(ColliderHandle h) const { return impl_->find(h) != nullptr; }
 void* PhysicsWorld::user(ColliderHandle h) const { return impl_->get(h, "user").user; }
 Pose PhysicsWorld::pose(ColliderHandle h) const { return impl_->get(h, "pose").pose; }
+const void* PhysicsWorld::pose_state(ColliderHandle h) const { return impl_->find(h); }
 Motion PhysicsWorld::motion(ColliderHandle h) const { return impl_->get(h, "motion").motion; }
 bool PhysicsWorld::is_trigger(ColliderHandle h) const { return impl_->get(h, "is_trigger").trigger; }
 int PhysicsWorld::layer(ColliderHandle h) const { return impl_->get(h, "layer").layer_value; }
@@ -376,11 +386,14 @@ void PhysicsWorld::Impl::apply_pending_poses() {
   constexpr size_t kRecordsAhead = 16, kObjectsAhead = 8;
   const size_t n = pending_poses.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kRecordsAhead < n) __builtin_prefetch(pending_poses[i + kRecordsAhead]);
+    if (i + kRecordsAhead < n) physics_detail::prefetch_lines(pending_poses[i + kRecordsAhead], 2);  // the pose ends on the second
     if (i + kObjectsAhead < n) {
       const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
       if (next.pose_pending) {
-        __builtin_prefetch(&next.object->getWorldTransform());  // one line
+        // Written whole here, and it straddles two lines (it sits 8 bytes into a 16-aligned object).
+        const char* t = reinterpret_cast<const char*>(&next.object->getWorldTransform());
+        __builtin_prefetch(t, 1);
+        __builtin_prefetch(t + sizeof(btTransform) - 1, 1);
         physics_detail::prefetch_proxy(next.proxy);
       }
     }

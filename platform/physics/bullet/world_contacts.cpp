@@ -40,6 +40,11 @@ bool moved_this_step(const Proxy& p) {
                                                       : p.awake;
 }
 
+// Whether p's pair with this partner is a trigger pair, read from p and the list alone.
+bool trigger_pair(const Proxy& p, const physics_detail::Partner& e) {
+  return physics_detail::kind_is_trigger(p.kind) || physics_detail::kind_is_trigger(e.kind);
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const ColliderRecord& b) {
@@ -63,27 +68,25 @@ void PhysicsWorld::Impl::update_contacts() {
   for (ColliderRecord* r : dynamic_bodies)
     if (r->rigid().isActive()) update_trigger_contacts(proxy_of(*r));
   // Static and kinematic colliders that moved: their trigger pairs, and then they count as
-  // standing still until moved again (skipped by the next passes), all while their records are
-  // at hand. A pair of two movers may be looked at twice; the second look changes nothing.
-  // Read ahead: the record, then its proxy, then the partners' shapes (each needs the one before).
-  constexpr size_t kRecordsAhead = 12, kProxiesAhead = 8, kPartnersAhead = 4;
+  // standing still until moved again (skipped by the next passes), all while their proxies are
+  // at hand (their records are not read). A pair of two movers may be looked at twice; the
+  // second look changes nothing. Read ahead: the proxy, then its partners' shapes.
+  constexpr size_t kProxiesAhead = 8, kPartnersAhead = 4;
   const size_t n = activated.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kRecordsAhead < n) __builtin_prefetch(activated[i + kRecordsAhead]);
-    if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead]->proxy);
+    if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead].proxy);
     if (i + kPartnersAhead < n)
-      if (const Proxy* ahead = activated[i + kPartnersAhead]->proxy)
-        for (const physics_detail::Partner& e : ahead->partners) physics_detail::prefetch_lines(&e.other->shape, 1);
-    ColliderRecord* r = activated[i];
-    if (!r->activated) continue;
-    Proxy& p = proxy_of(*r);
-    update_trigger_contacts(p);
-    r->activated = false;
-    if (r->awake_for_bodies) {
-      r->awake_for_bodies = false;
-      r->object->forceActivationState(ISLAND_SLEEPING);
+      if (const Proxy* ahead = activated[i + kPartnersAhead].proxy)
+        for (const physics_detail::Partner& e : ahead->partners)
+          if (trigger_pair(*ahead, e)) physics_detail::prefetch_lines(&e.other->shape, 1);
+    Proxy* p = activated[i].proxy;
+    if (!p) continue;  // it left the world
+    update_trigger_contacts(*p);
+    if (p->bodies_awake) {
+      p->bodies_awake = false;
+      static_cast<btCollisionObject*>(p->m_clientObject)->forceActivationState(ISLAND_SLEEPING);
     }
-    p.awake = false;
+    p->awake = false;
   }
   activated.clear();
 }
@@ -91,8 +94,8 @@ void PhysicsWorld::Impl::update_contacts() {
 void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
   for (size_t i = 0; i < p.partners.size(); ++i) {
     const physics_detail::Partner& e = p.partners[i];
+    if (!trigger_pair(p, e)) continue;
     const Proxy& q = *e.other;
-    if (!physics_detail::LayeredBroadphase::is_trigger_pair(p, q)) continue;
     // A pair whose both sides moved is left to the side with the smaller id while that one
     // has yet to be looked at.
     if (moved_this_step(q) && q.m_uniqueId < p.m_uniqueId) continue;  // (a still q is not asked its id)

@@ -38,20 +38,19 @@ struct alignas(64) ColliderRecord : BodyTag {
   uint32_t generation = 1;
   bool alive = false;
   bool trigger = false;
-  bool activated = false;  // woken for this step because its pose changed
   bool pose_pending = false;   // handed a new pose that the library objects and bounds do not have yet
   bool rescale_pending = false;  // ... with a new scale, so a new shape too
-  bool awake_for_bodies = false;  // static or kinematic: its library object is active this step
   Motion motion = Motion::Kinematic;
   // The shape at its current scale, for exact point tests (containment, distance).
   float radius = 0;      // sphere, capsule
   Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   std::unique_ptr<btCollisionObject, LibraryObjectDeleter> object;  // a btRigidBody when dynamic
-  void* user = nullptr;
+  uint32_t activated_at = 0;  // its entry in the world's list of colliders woken this step (when its proxy is awake)
   float half_segment = 0;  // capsule: half the distance between the cap centres
   ShapeDesc shape_desc;
   Pose pose;
   // Read far less often.
+  void* user = nullptr;
   Vec3 half_extents{};   // box
   int layer_value = 0;
   std::unique_ptr<btConvexShape> shape;
@@ -115,7 +114,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   void refresh_bounds(physics_detail::ColliderRecord& r);  // after a pose or shape change
   static physics_detail::ContactShape& refresh_contact_shape(const physics_detail::ColliderRecord& r);  // the proxy's copy
   void activate(physics_detail::ColliderRecord& r);
-  void wake_for_bodies(physics_detail::ColliderRecord& r);  // put back to sleep by update_contacts
+  static void wake_for_bodies(physics_detail::Proxy& p);  // put back to sleep by update_contacts
   void moving_collider_meets_body(physics_detail::Proxy& collider) override;
   // Hands the record's pose to its library object and bounds and wakes it for the step.
   void apply_pose(physics_detail::ColliderRecord& r, bool rescaled);
@@ -160,7 +159,14 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   std::vector<physics_detail::ColliderRecord*> slots;  // slot 0 unused
   std::vector<uint32_t> free_slots;
   std::vector<physics_detail::ColliderRecord*> dynamic_bodies;
-  std::vector<physics_detail::ColliderRecord*> activated;
+  // Static and kinematic colliders woken this step, in the order they woke, with their proxies,
+  // so the contact pass reads the proxies straight from here. A collider taken out of the world
+  // leaves its entry with no proxy; put back in the same step (a refresh) it takes it again.
+  struct Activated {
+    physics_detail::ColliderRecord* record;
+    physics_detail::Proxy* proxy;  // null: the collider left the world
+  };
+  std::vector<Activated> activated;
   std::vector<physics_detail::ColliderRecord*> pending_poses;
   std::array<uint32_t, 32> layer_masks{};
   size_t live = 0, live_static = 0;

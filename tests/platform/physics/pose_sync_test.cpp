@@ -4,8 +4,11 @@
 // which of the two happened.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include "tests/platform/physics/physics_test_support.h"
 
 namespace ff::test {
@@ -106,6 +109,49 @@ TEST(ColliderPoseSync, ALayerChangeDoesNotMakeTheStepPassOverAnotherMovedCollide
   p.steps(1);
   EXPECT_TRUE(p.physics->world().pose(moved.handle()) == world_pose(last));
   EXPECT_EQ(p.physics->world().layer(first.get_component<Collider>()->handle()), 3);
+}
+
+// Siblings that agree on their local turn and scale come out of the pose pass with the very
+// bits of their own world_pose, like those that differ from the one before them in turn, in
+// scale or in parent, whichever order they are met in.
+TEST(ColliderPoseSync, SiblingsUnderATurnedScaledParentGetExactlyTheirOwnWorldPoses) {
+  PhysicsEngine p;
+  SceneObject& holder = p.object("Holder", {1, 2, 3});
+  holder.transform().set_local_scale({1.5f, 2, 0.5f});
+  SceneObject& other_holder = p.object("OtherHolder", {-4, 0, 0});
+  struct Part {
+    const char* name;
+    SceneObject* parent;
+    Vec3 euler, scale;
+  };
+  const Part parts[] = {
+      {"plain", &holder, {0, 0, 0}, {1, 1, 1}},
+      {"plain twin", &holder, {0, 0, 0}, {1, 1, 1}},
+      {"turned", &holder, {0, 30, 0}, {1, 1, 1}},
+      {"turned twin", &holder, {0, 30, 0}, {1, 1, 1}},
+      {"scaled", &holder, {0, 30, 0}, {2, 1, 2}},
+      {"plain under another parent", &other_holder, {0, 0, 0}, {1, 1, 1}},
+      {"plain again", &holder, {0, 0, 0}, {1, 1, 1}},
+  };
+  std::vector<std::pair<SceneObject*, Collider*>> made;
+  for (const Part& part : parts) {
+    SceneObject& o = p.object(part.name, {0.3f, 0.1f * static_cast<float>(made.size()), 0.7f}, part.parent);
+    o.transform().set_local_euler(part.euler);
+    o.transform().set_local_scale(part.scale);
+    made.emplace_back(&o, &p.box(o));
+  }
+  for (int step = 0; step < 5; ++step) {
+    const float f = static_cast<float>(step);
+    holder.transform().set_position({1 + 0.37f * f, 2, 3 - 0.11f * f});
+    holder.transform().set_euler({7 * f, 13 + 29 * f, 3 * f});
+    other_holder.transform().set_euler({0, 41 * f, 0});
+    p.steps(1);
+    for (const auto& [o, c] : made) {
+      SCOPED_TRACE(o->name() + " at step " + std::to_string(step));
+      const Pose in_world = p.physics->world().pose(c->handle()), own = world_pose(*o);
+      EXPECT_EQ(std::memcmp(&in_world, &own, sizeof(Pose)), 0);
+    }
+  }
 }
 
 }  // namespace

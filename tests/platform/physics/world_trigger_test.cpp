@@ -181,6 +181,36 @@ TEST(WorldTriggers, ACrowdStandingStillInATriggerGetsExactlyOneBeginEach) {
   (void)zone;
 }
 
+// A zone that moves on among its visitors keeps one pair with each however many it has (a few
+// are looked for in its list one by one, many in a sorted copy), and meets a newcomer once.
+TEST(WorldTriggers, AZoneMovingAmongItsVisitorsKeepsOnePairWithEach) {
+  for (int visitors : {3, 30}) {
+    SCOPED_TRACE(visitors);
+    PhysicsWorld w;
+    ColliderHandle zone = w.create(as_trigger(sphere_at({0, 0, 0}, 3.0f)));
+    for (int i = 0; i < visitors; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(visitors);
+      w.create(sphere_at({0.5f * std::cos(a), 0, 0.5f * std::sin(a)}, 0.3f, Motion::Static));
+    }
+    ColliderHandle newcomer = w.create(sphere_at({5, 0, 0}, 0.5f, Motion::Static));
+    w.step(kDt);
+    ASSERT_EQ(count_events(w, ContactKind::TriggerBegin), visitors);
+    w.clear_events();
+    int newcomer_begins = 0;
+    for (int i = 1; i <= 20; ++i) {  // far past its bounds' margin, every visitor still inside
+      move_to(w, zone, {0.1f * static_cast<float>(i), 0, 0});
+      w.step(kDt);
+      newcomer_begins += count_events(w, ContactKind::TriggerBegin, zone, newcomer);
+      EXPECT_EQ(count_events(w, ContactKind::TriggerBegin), count_events(w, ContactKind::TriggerBegin, zone, newcomer));
+      EXPECT_EQ(count_events(w, ContactKind::TriggerEnd), 0);
+      w.clear_events();
+    }
+    EXPECT_EQ(newcomer_begins, 1);
+    EXPECT_EQ(w.stats().pairs, static_cast<size_t>(visitors) + 1);
+    EXPECT_EQ(w.stats().touching_pairs, static_cast<size_t>(visitors) + 1);
+  }
+}
+
 TEST(WorldTriggers, DestroyingEitherSideDuringAnOverlapEndsItOnce) {
   for (bool destroy_trigger : {true, false}) {
     PhysicsWorld w;
@@ -197,6 +227,38 @@ TEST(WorldTriggers, DestroyingEitherSideDuringAnOverlapEndsItOnce) {
     for (int i = 0; i < 3; ++i) w.step(kDt);
     EXPECT_TRUE(w.events().empty());
     EXPECT_EQ(w.stats().pairs, 0u);
+  }
+}
+
+// Movers are looked at in the order they took their new poses in (a query takes them all). One
+// taken out of the world and put back after that in the same step (as a refresh does) keeps the
+// place it had, whichever of the two it is.
+TEST(WorldTriggers, AMoverPutBackInTheStepItMovedKeepsItsPlaceInTheEventOrder) {
+  for (int put_back : {-1, 0, 1}) {
+    SCOPED_TRACE(put_back);
+    PhysicsWorld w;
+    const Vec3 zone_at[] = {{0, 0, 0}, {10, 0, 0}};
+    ColliderHandle zones[2], movers[2];
+    for (int i = 0; i < 2; ++i) {
+      zones[i] = w.create(as_trigger(box_at(zone_at[i])));
+      movers[i] = w.create(sphere_at(zone_at[i] + Vec3{0, 0, 5}));
+    }
+    w.step(kDt);
+    ASSERT_TRUE(w.events().empty());
+    for (int i = 0; i < 2; ++i) move_to(w, movers[i], zone_at[i]);
+    w.raycast({0, 100, 0}, {0, 1, 0});
+    if (put_back >= 0) {
+      ColliderHandle& m = movers[put_back];
+      w.destroy(m);
+      m = w.create(sphere_at(zone_at[put_back]));
+    }
+    w.step(kDt);
+    ASSERT_EQ(w.events().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      const ContactEvent& e = w.events()[static_cast<size_t>(i)];
+      EXPECT_EQ(e.kind, ContactKind::TriggerBegin);
+      EXPECT_TRUE((e.a == movers[i] && e.b == zones[i]) || (e.a == zones[i] && e.b == movers[i])) << "event " << i;
+    }
   }
 }
 
