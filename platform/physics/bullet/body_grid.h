@@ -9,16 +9,20 @@
 // those kinds in a grid under its leaf bounds (the very bounds the tree holds), so the exact
 // leaf test that follows picks the same candidates the tree walk would.
 //
-// Cells are found through one flat table (open addressing), and each entry carries what the
-// walk filters on (the proxy's layer, the first cell it covers), so a sweep reads the table, the
-// cells' entries and then only the proxies that can matter. A cell that empties keeps its slot
-// (bodies come back to where bodies were) until the table fills, when the empty ones are swept
-// out, so a world whose bodies wander far does not grow without end.
+// What a sweep reads is kept small and close: cells are found through one flat table (open
+// addressing) whose slots hold the key and the cell's first entries in one cache line, and
+// each entry carries what the walk filters on (the proxy's layer, whether the cell is the first
+// of its range on each axis) and names the proxy's member record, where its leaf bounds sit
+// beside its address. Members are dense, so the leaf tests of a sweep (two of three fail) read
+// a small array that stays in the cache instead of one scattered proxy each. A cell that
+// empties keeps its slot (bodies come back to where bodies were) until the table fills, when
+// the empty ones are swept out, so a world whose bodies wander far does not grow without end.
 // Pitfall: a proxy spans every cell its bounds touch; for_each_in hands each one over once,
 // and in an order that depends only on the order of insert, move and remove calls.
 #pragma once
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 #include <LinearMath/btVector3.h>
@@ -26,6 +30,23 @@
 namespace ff::physics_detail {
 
 struct Proxy;
+
+// A leaf's bounds as plain floats (kept in the proxy and in its grid member).
+struct FatBounds {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  void set(const btVector3& mn, const btVector3& mx) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = mn[a];
+      hi[a] = mx[a];
+    }
+  }
+  bool contains(const btVector3& mn, const btVector3& mx) const {
+    return lo[0] <= mn.x() && lo[1] <= mn.y() && lo[2] <= mn.z() && mx.x() <= hi[0] && mx.y() <= hi[1] && mx.z() <= hi[2];
+  }
+  bool overlaps(const FatBounds& o) const {
+    return lo[0] <= o.hi[0] && o.lo[0] <= hi[0] && lo[1] <= o.hi[1] && o.lo[1] <= hi[1] && lo[2] <= o.hi[2] && o.lo[2] <= hi[2];
+  }
+};
 
 // The cells a proxy's bounds cover, per axis [lo, hi].
 struct GridRange {
@@ -41,49 +62,103 @@ class BodyGrid {
   static constexpr int64_t kMostCells = 16;
   static bool few_cells(const GridRange& r);
 
-  static GridRange range_of(const btVector3& lo, const btVector3& hi);
-  void insert(Proxy& p, uint8_t layer, const GridRange& r);
-  void move(Proxy& p, uint8_t layer, const GridRange& from, const GridRange& to);
-  void remove(Proxy& p, const GridRange& r);
+  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object.
+  struct Member {
+    FatBounds fat;
+    Proxy* proxy = nullptr;
+    const void* client = nullptr;
+  };
 
-  // Calls fn(proxy) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
+  static GridRange range_of(const btVector3& lo, const btVector3& hi);  // inline: every sweep asks
+  // Returns the proxy's member number, which the other calls take.
+  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat);
+  // New leaf bounds covering the cells `to` (the proxy was in `from`).
+  void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
+  void remove(uint32_t member, const GridRange& r);
+
+  // Calls fn(member) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
   // of few_cells).
   template <class F>
   void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const;
 
  private:
   struct Entry {
-    Proxy* proxy;
-    std::array<int32_t, 3> first;  // the lowest cell of the proxy's range
-    uint32_t layer_bit;
+    uint32_t member;
+    uint8_t layer;
+    uint8_t firsts;  // bit a: this cell is the lowest of the proxy's range on axis a
+    uint16_t unused = 0;
   };
-  using Cell = std::vector<Entry>;
-  // A slot of the table: a cell under its key, side by side, so a look-up reads one line before
-  // the cell's entries.
-  struct Slot {
+  static constexpr uint32_t kInline = 6;
+  static constexpr uint32_t kNoSpill = ~uint32_t{0};
+  // A slot of the table: a cell under its key, its first entries beside it, so a look-up of a
+  // cell of a few bodies reads one line. Entries past the first few sit in a spill list.
+  struct alignas(64) Slot {
     uint64_t key = kFree;
-    Cell cell;
+    uint32_t count = 0;
+    uint32_t spill = kNoSpill;  // in spills_; holds entries kInline.. once the cell had that many
+    std::array<Entry, kInline> first{};
   };
+  static_assert(sizeof(Slot) == 64, "a slot is one cache line");
   static constexpr uint64_t kFree = ~uint64_t{0};  // no key reaches it (63 bits are used)
 
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
-  const Cell* find(uint64_t k) const;
-  Cell& find_or_add(uint64_t k);
+  const Slot* find(uint64_t k) const;
+  Slot& find_or_add(uint64_t k);
   void rebuild(size_t capacity);  // also drops the cells that are empty
+  void add_entries(uint32_t member, uint8_t layer, const GridRange& r);
+  void drop_entries(uint32_t member, const GridRange& r);
+  Entry& entry(Slot& s, uint32_t i) { return i < kInline ? s.first[i] : spills_[s.spill][i - kInline]; }
 
   std::vector<Slot> slots_;  // a power of two of them, at most half in use
   int shift_ = 64;
   size_t cells_ = 0, empty_cells_ = 0;  // slots in use, and those of them whose cell is empty
+  // Holds every cell with an entry (it only grows, until a rebuild draws it about the cells kept):
+  // a box outside it, such as a bullet's sweep beyond a crowd, looks up no cell at all.
+  GridRange reach_{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
+  std::vector<std::vector<Entry>> spills_;
+  std::vector<uint32_t> free_spills_;
+  std::vector<Member> members_;
+  std::vector<uint32_t> free_members_;
 };
 
-inline const BodyGrid::Cell* BodyGrid::find(uint64_t k) const {
-  if (cells_ == 0) return nullptr;
+inline const BodyGrid::Slot* BodyGrid::find(uint64_t k) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = home_of(k);; i = (i + 1) & mask) {
-    if (slots_[i].key == k) return &slots_[i].cell;
+    if (slots_[i].key == k) return &slots_[i];
     if (slots_[i].key == kFree) return nullptr;
   }
+}
+
+namespace grid_detail {
+// Cells are counted in 21 bits per axis; bounds beyond that (a body flung out of any arena)
+// share the outermost cells, which only costs those bodies more candidates.
+inline constexpr int32_t kLimit = (1 << 20) - 1;
+
+// The cell's number, floor(v / kCellSize) clamped to the limits; floored by hand (truncate, then
+// step down below zero): the library call costs several times as much, and every sweep and
+// every re-inserted body asks for six of these.
+inline int32_t cell_of(btScalar v) {
+  const btScalar c = v * (1 / BodyGrid::kCellSize);  // exact: the cell size is a power of two
+  if (!(c > -kLimit)) return -kLimit;  // also NaN
+  if (c >= kLimit) return kLimit;
+  const auto whole = static_cast<int32_t>(c);
+  return static_cast<btScalar>(whole) > c ? whole - 1 : whole;
+}
+}  // namespace grid_detail
+
+inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
+  GridRange r;
+  for (int a = 0; a < 3; ++a) {
+    r.lo[a] = grid_detail::cell_of(lo[a]);
+    r.hi[a] = std::max(r.lo[a], grid_detail::cell_of(hi[a]));
+  }
+  return r;
+}
+
+inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
+  auto bits = [](int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; };
+  return bits(x) << 42 | bits(y) << 21 | bits(z);
 }
 
 inline bool BodyGrid::few_cells(const GridRange& r) {
@@ -95,19 +170,30 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
 template <class F>
 void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
   if (cells_ == empty_cells_) return;
+  for (int a = 0; a < 3; ++a)
+    if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
+  // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
+  // per cell.
+  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
+    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
+      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
   for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
     for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
       for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {
-        const Cell* cell = find(key(x, y, z));
-        if (!cell) continue;
-        const int32_t at[3] = {x, y, z};
-        for (const Entry& e : *cell) {
-          if (!(layer_mask & e.layer_bit)) continue;
-          // Handed over in the first cell that both the proxy and the box cover.
-          bool first = true;
-          for (int a = 0; a < 3 && first; ++a) first = at[a] == std::max(e.first[a], q.lo[a]);
-          if (first) fn(e.proxy);
-        }
+        const Slot* slot = find(key(x, y, z));
+        if (!slot) continue;
+        // A proxy is handed over in the first cell that both it and the box cover: on each axis,
+        // the box's first cell or the proxy's own.
+        const uint8_t box_firsts = static_cast<uint8_t>((x == q.lo[0]) | (y == q.lo[1]) << 1 | (z == q.lo[2]) << 2);
+        auto visit = [&](const Entry& e) {
+          if ((layer_mask >> e.layer & 1u) && (e.firsts | box_firsts) == 7) fn(members_[e.member]);
+        };
+        const uint32_t n = slot->count;
+        // The members of a cell's first entries are asked for together, before the first is read.
+        for (uint32_t i = 0; i < std::min(n, kInline); ++i) __builtin_prefetch(&members_[slot->first[i].member]);
+        for (uint32_t i = 0; i < std::min(n, kInline); ++i) visit(slot->first[i]);
+        if (n > kInline)
+          for (const Entry& e : spills_[slot->spill]) visit(e);
       }
 }
 

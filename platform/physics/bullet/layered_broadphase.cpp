@@ -139,7 +139,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    grid->insert(*p, p->tag->layer, p->grid);
+    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -154,7 +154,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   auto* p = static_cast<Proxy*>(proxy);
   while (!p->partners.empty()) drop_pair(*p, p->partners.size() - 1, dispatcher);
-  if (BodyGrid* grid = grid_of(p->kind)) grid->remove(*p, p->grid);
+  if (BodyGrid* grid = grid_of(p->kind)) grid->remove(p->grid_member, p->grid);
   btDbvt& tree = trees_[p->tree];
   tree.remove(p->leaf);
   if (tree.empty()) layers_present_[static_cast<int>(p->tag->kind)] &= ~(1u << p->tag->layer);
@@ -187,7 +187,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
-    grid->move(*p, p->tag->layer, p->grid, cells);
+    grid->move(p->grid_member, p->tag->layer, p->grid, cells, p->fat);
     p->grid = cells;
   }
   queue(*p);
@@ -268,31 +268,22 @@ void LayeredBroadphase::find_partners(Proxy& p) {
     for (const Partner& e : p.partners) known_.push_back(e.other);
     std::sort(known_.begin(), known_.end(), std::less<const Proxy*>());
   }
-  struct Collect final : btDbvt::ICollide {
-    Collect(LayeredBroadphase& bp, Proxy& self, bool look_up) : broadphase(bp), me(self), sorted(look_up) {}
-    void Process(const btDbvtNode* leaf) override {
-      Proxy& other = *static_cast<Proxy*>(leaf->data);
-      if (sorted) {
-        if (std::binary_search(broadphase.known_.begin(), broadphase.known_.end(), &other, std::less<const Proxy*>()))
-          return;
-      } else {
-        for (const Partner& known : me.partners)
-          if (known.other == &other) return;
-      }
-      if (broadphase.pair_wanted(me, other)) broadphase.add_pair(me, other);
+  auto collect = [this, &p, sorted](Proxy& other) {
+    if (sorted) {
+      if (std::binary_search(known_.begin(), known_.end(), &other, std::less<const Proxy*>())) return;
+    } else {
+      for (const Partner& known : p.partners)
+        if (known.other == &other) return;
     }
-    LayeredBroadphase& broadphase;
-    Proxy& me;
-    bool sorted;
-  } collect(*this, p, sorted);
-
+    if (pair_wanted(p, other)) add_pair(p, other);
+  };
   const uint32_t layers = layer_masks_[p.tag->layer];
   for (int kind = 0; kind < kProxyKinds; ++kind) {
     if (!kinds_meet(p.tag->kind, static_cast<ProxyKind>(kind))) continue;
     for (uint32_t bits = layers & layers_present_[kind]; bits; bits &= bits - 1) {
       int layer = __builtin_ctz(bits);
-      const btDbvt& tree = trees_[layer * kProxyKinds + kind];
-      tree.collideTVNoStackAlloc(tree.m_root, p.leaf->volume, stack_, collect);
+      walk_overlapping(trees_[layer * kProxyKinds + kind], p.leaf->volume, walk_stack_,
+                       [&](const btDbvtNode* leaf) { collect(*static_cast<Proxy*>(leaf->data)); });
     }
   }
 }
@@ -377,7 +368,7 @@ void LayeredBroadphase::ray_test_kinds(const btVector3& from, const btVector3& t
 
 void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                                    uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min,
-                                   const btVector3& aabb_max) {
+                                   const btVector3& aabb_max, const btBroadphaseProxy* skip) {
   constexpr uint32_t kGridKinds = kind_bit(ProxyKind::MovingSolid) | kind_bit(ProxyKind::Dynamic);
   ray_test_kinds(from, to, callback, layer_mask, kind_mask & ~kGridKinds, aabb_min, aabb_max);
   uint32_t grid_kinds = 0;
@@ -394,13 +385,38 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   const btScalar slack = btScalar(0.01) + btScalar(1e-5) * far[far.maxAxis()];
   lo += aabb_min - btVector3(slack, slack, slack);
   hi += aabb_max + btVector3(slack, slack, slack);
-  auto leaf_test = [&](Proxy* p) {
-    // The tree walk's own test of a leaf.
-    const btVector3 bounds[2] = {btVector3(p->fat.lo[0], p->fat.lo[1], p->fat.lo[2]) - aabb_max,
-                                 btVector3(p->fat.hi[0], p->fat.hi[1], p->fat.hi[2]) - aabb_min};
+  // Candidates go to the callback a few at a time, in the order found, after what it reads of
+  // each (the proxy, the collision object's first lines, then its shape) was asked for: the
+  // candidates lie scattered, and their waits on memory then overlap instead of adding up.
+  constexpr size_t kBatch = 16;
+  std::array<const BodyGrid::Member*, kBatch> batch;
+  size_t found = 0;
+  auto hand_over = [&] {
+    for (size_t k = 0; k < found; ++k) {
+      __builtin_prefetch(batch[k]->proxy);
+      const char* object = static_cast<const char*>(batch[k]->client);
+      for (int line = 0; line < 5; ++line) __builtin_prefetch(object + 64 * line);
+    }
+    for (size_t k = 0; k < found; ++k)
+      __builtin_prefetch(static_cast<const btCollisionObject*>(batch[k]->client)->getCollisionShape());
+    for (size_t k = 0; k < found; ++k) callback.process(batch[k]->proxy);
+    found = 0;
+  };
+  auto leaf_test = [&](const BodyGrid::Member& m) {
+    if (m.proxy == skip) return;
+    // A leaf clear of the box fails the ray test too (the box holds every leaf that test
+    // accepts): most leaves in the cells are, and six comparisons turn them away.
+    if (m.fat.lo[0] > hi.x() || m.fat.lo[1] > hi.y() || m.fat.lo[2] > hi.z() || m.fat.hi[0] < lo.x() ||
+        m.fat.hi[1] < lo.y() || m.fat.hi[2] < lo.z())
+      return;
+    // The tree walk's own test of a leaf, on the grid's copy of its bounds.
+    const btVector3 bounds[2] = {btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]) - aabb_max,
+                                 btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]) - aabb_min};
     btScalar tmin = 1;
-    if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
-      callback.process(p);
+    if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max)) {
+      if (found == kBatch) hand_over();
+      batch[found++] = &m;
+    }
   };
   const GridRange cells = BodyGrid::range_of(lo, hi);
   if (!BodyGrid::few_cells(cells)) {
@@ -409,6 +425,7 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   }
   for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
     if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
+  hand_over();
 }
 
 void LayeredBroadphase::set_ray(btBroadphaseRayCallback& cb, const btVector3& from, const btVector3& to) {

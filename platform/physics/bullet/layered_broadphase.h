@@ -124,24 +124,6 @@ class alignas(64) PartnerList {
   std::vector<Partner> spill_;
 };
 
-// A leaf's bounds kept in the proxy (plain floats, so they share the proxy's first line with its
-// flags and its shape's centre and radius).
-struct FatBounds {
-  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-  void set(const btVector3& mn, const btVector3& mx) {
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = mn[a];
-      hi[a] = mx[a];
-    }
-  }
-  bool contains(const btVector3& mn, const btVector3& mx) const {
-    return lo[0] <= mn.x() && lo[1] <= mn.y() && lo[2] <= mn.z() && mx.x() <= hi[0] && mx.y() <= hi[1] && mx.z() <= hi[2];
-  }
-  bool overlaps(const FatBounds& o) const {
-    return lo[0] <= o.hi[0] && o.lo[0] <= hi[0] && lo[1] <= o.hi[1] && o.lo[1] <= hi[1] && lo[2] <= o.hi[2] && o.lo[2] <= hi[2];
-  }
-};
-
 struct Proxy : btBroadphaseProxy {
   // The library's proxy brings its own allocator, aligned to 16 bytes only, which would place
   // the cache-line fields below off their 64-byte boundary (undefined behaviour).
@@ -156,13 +138,16 @@ struct Proxy : btBroadphaseProxy {
   bool queued = false;  // in the list of proxies to re-pair at the next step
   bool bodies_awake = false;  // a static or kinematic proxy's library object is active this step (the world sets it)
   uint16_t tree = 0;
-  FatBounds fat;  // the leaf's bounds, without walking to the leaf
+  FatBounds fat;  // the leaf's bounds, without walking to the leaf (plain floats, see body_grid.h)
   ContactShape shape;
   PartnerList partners;  // the proxies it has a pair with
   btDbvtNode* leaf = nullptr;
   const BodyTag* tag = nullptr;
   uint32_t all_index = 0;  // slot in the broadphase's list of every proxy
-  GridRange grid;          // dynamic bodies and moving solids: the cells its leaf bounds cover in its grid
+  // Dynamic bodies and moving solids: the cells its leaf bounds cover in its grid, and its
+  // member number there.
+  GridRange grid;
+  uint32_t grid_member = 0;
 };
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");
@@ -225,8 +210,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // The walk behind the sweeps of fast bodies and short rays: ray_test_kinds with the swept
   // shape's bounds about the ray, except that moving solids and dynamic bodies are found through
   // their grids (the same candidates, met in another order) unless the ray covers many cells.
+  // `skip` (the swept body's own proxy, which the callback would turn away) need not be handed
+  // over from the grids.
   void sweep_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
-                  uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max);
+                  uint32_t layer_mask, uint32_t kind_mask, const btVector3& aabb_min, const btVector3& aabb_max,
+                  const btBroadphaseProxy* skip = nullptr);
   // The ray fields of a callback for a ray from `from` to `to`, as the library sets them.
   static void set_ray(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to);
 
@@ -262,6 +250,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   PairTable pairs_;
   std::vector<Proxy*> queued_;
   btAlignedObjectArray<const btDbvtNode*> stack_;
+  std::vector<const btDbvtNode*> walk_stack_;  // find_partners' own
   std::vector<const Proxy*> known_;  // find_partners: a long partner list, sorted
   Listener* listener_ = nullptr;
   btDispatcher* last_dispatcher_ = nullptr;

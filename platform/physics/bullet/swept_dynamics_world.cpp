@@ -126,6 +126,25 @@ void SweptDynamicsWorld::removeRigidBody(btRigidBody* body) {
   btCollisionWorld::removeCollisionObject(body);
 }
 
+void SweptDynamicsWorld::prefetch_ahead(int i) const {
+  constexpr int kAhead = 8;
+  const int n = m_nonStaticRigidBodies.size();
+  if (i + kAhead < n) {
+    const btRigidBody& body = *m_nonStaticRigidBodies[i + kAhead];
+    // The collision object's fields the passes read (poses, flags, proxy and shape, sweep
+    // settings) lie in its first five lines; the velocities further on.
+    const char* at = reinterpret_cast<const char*>(&body);
+    for (int line = 0; line < 5; ++line) __builtin_prefetch(at + 64 * line);
+    __builtin_prefetch(&body.getLinearVelocity());
+    __builtin_prefetch(&body.getAngularVelocity());
+    if (static_cast<size_t>(i + kAhead) < first_.size()) {
+      const char* first = reinterpret_cast<const char*>(&first_[static_cast<size_t>(i + kAhead)]);
+      for (size_t b = 0; b < sizeof(FirstSweep); b += 64) __builtin_prefetch(first + b);
+    }
+  }
+  if (i + kAhead / 2 < n) __builtin_prefetch(m_nonStaticRigidBodies[i + kAhead / 2]->getBroadphaseHandle());
+}
+
 bool SweptDynamicsWorld::moves_fast(const btRigidBody& body, const btTransform& predicted) const {
   const btScalar motion2 = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
   const btScalar threshold2 = body.getCcdSquareMotionThreshold();
@@ -154,7 +173,7 @@ SweptDynamicsWorld::Hit SweptDynamicsWorld::sweep(btRigidBody& body, const btTra
 
   SweepCandidates candidates(sphere, radius, from, to, result);
   broadphase_.sweep_test(from.getOrigin(), to.getOrigin(), candidates, static_cast<uint32_t>(proxy.m_collisionFilterMask),
-                         kind_mask, lo, hi);
+                         kind_mask, lo, hi, &proxy);
   Hit hit;
   if (result.hasHit() && result.m_closestHitFraction < 1) {
     hit.fraction = result.m_closestHitFraction;
@@ -184,6 +203,7 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
   const int n = m_nonStaticRigidBodies.size();
   first_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
+    prefetch_ahead(i);
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     FirstSweep& first = first_[static_cast<size_t>(i)];
     first.recorded = first.clear = false;
@@ -208,6 +228,7 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
 void SweptDynamicsWorld::integrateTransforms(btScalar dt) {
   const int n = m_nonStaticRigidBodies.size();
   for (int i = 0; i < n; ++i) {
+    prefetch_ahead(i);
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;

@@ -59,6 +59,10 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   Hit sweep(btRigidBody& body, const btTransform& predicted, uint32_t kind_mask);
   void add_predictive_contact(btRigidBody& body, const btTransform& predicted, const Hit& hit);
   void note_slot(btRigidBody& body, int size_before);  // after the library added the body
+  // Asks ahead for what the passes over the bodies read of body i+kAhead (its object) and of
+  // body i+kAhead/2 (its proxy, found through the object by then): the bodies lie scattered,
+  // and a thousand of them do not stay in the cache from one pass to the next.
+  void prefetch_ahead(int i) const;
 
   btCollisionDispatcher& dispatcher_;
   LayeredBroadphase& broadphase_;

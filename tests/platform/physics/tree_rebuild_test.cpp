@@ -1,10 +1,11 @@
-// The broadphase rebuilds its trees itself, faster than the library does, and must make the very
+// The broadphase walks and rebuilds its trees itself, faster than the library does, and must make the very
 // tree the library would: the shape decides the order in which walks meet leaves, so any other
-// shape changes which pairs and contacts a step finds first.
+// shape (or any other walk order) changes which pairs and contacts a step finds first.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <vector>
 #include "platform/physics/bullet/tree_rebuild.h"
 
 namespace ff::physics_detail {
@@ -50,6 +51,44 @@ TEST(TreeRebuild, MakesTheLibrarysTreeForSmallAndLargeTreesAndForTies) {
     EXPECT_EQ(mine.m_root->parent, nullptr);
     expect_same_tree(mine.m_root, library.m_root);
   }
+}
+
+// The walk for leaves overlapping a box meets them in the library's order, for boxes that
+// overlap nothing, some leaves, leaves only by touching faces, and every leaf.
+TEST(TreeWalk, MeetsTheLeavesOverlappingABoxInTheLibrarysOrder) {
+  std::mt19937 rng(7);
+  auto unit = [&] { return static_cast<float>(rng() % 100000) / 100000.0f; };
+  btDbvt tree;
+  for (int i = 0; i < 300; ++i) {
+    // Leaves on a lattice half of the time, so boxes touch faces exactly.
+    const btVector3 centre = i % 2 ? btVector3(unit() * 60, unit() * 3, unit() * 60)
+                                   : btVector3(static_cast<float>(rng() % 30) * 2, 1, static_cast<float>(rng() % 30) * 2);
+    const btVector3 half(1, 1, 1);
+    tree.insert(btDbvtVolume::FromMM(centre - half, centre + half), reinterpret_cast<void*>(static_cast<uintptr_t>(16 * (i + 1))));
+  }
+  struct Collect final : btDbvt::ICollide {
+    void Process(const btDbvtNode* leaf) override { met.push_back(leaf); }
+    std::vector<const btDbvtNode*> met;
+  };
+  const btDbvtVolume boxes[] = {
+      btDbvtVolume::FromMM({100, 0, 100}, {101, 1, 101}),  // nothing there
+      btDbvtVolume::FromMM({10, 0, 10}, {14, 2, 13}),
+      btDbvtVolume::FromMM({3, 2, 3}, {5, 2, 5}),  // flat, on lattice faces
+      btDbvtVolume::FromMM({0, 0, 20}, {60, 3, 21}),
+      btDbvtVolume::FromMM({-10, -10, -10}, {70, 10, 70}),  // everything
+  };
+  btAlignedObjectArray<const btDbvtNode*> library_stack;
+  std::vector<const btDbvtNode*> stack;
+  for (const btDbvtVolume& box : boxes) {
+    SCOPED_TRACE(testing::Message() << "box from " << box.Mins().x() << ", " << box.Mins().z());
+    Collect library;
+    tree.collideTVNoStackAlloc(tree.m_root, box, library_stack, library);
+    std::vector<const btDbvtNode*> mine;
+    walk_overlapping(tree, box, stack, [&](const btDbvtNode* leaf) { mine.push_back(leaf); });
+    EXPECT_EQ(mine, library.met);
+  }
+  btDbvt empty;
+  walk_overlapping(empty, boxes[4], stack, [](const btDbvtNode*) { ADD_FAILURE() << "an empty tree has no leaves"; });
 }
 
 }  // namespace

@@ -143,6 +143,32 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCe
   }
 }
 
+// A cell keeps its first few bodies beside its key and the rest in a list of its own; bodies
+// leaving a crowded cell are replaced by its last one. Every survivor of a crowd in one cell,
+// thinned out in a scattered order and joined by newcomers, must still stop a bullet.
+TEST(WorldCollisions, AFastBodyStrikesEverySurvivorOfACrowdedCell) {
+  PhysicsWorld w;
+  auto resting_at = [&](float x, float y) {
+    ColliderDesc d = sphere_at({x, y, 2}, 0.15f, Motion::Dynamic);
+    d.use_gravity = false;
+    return w.create(d);
+  };
+  std::vector<ColliderHandle> crowd;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) crowd.push_back(resting_at(0.5f + 0.8f * i, 0.5f + 0.8f * j));
+  w.step(kDt);
+  for (size_t i = 0; i < crowd.size(); i += 3) w.destroy(crowd[i]);
+  w.destroy(crowd[1]);
+  std::erase_if(crowd, [&](ColliderHandle h) { return !w.valid(h); });
+  crowd.push_back(resting_at(0.5f, 0.9f));
+  w.step(kDt);
+  for (ColliderHandle target : crowd) {
+    const Vec3 at = w.pose(target).position;
+    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.y);
+    EXPECT_EQ(begins_of_bullet_fired_at(w, at, {0, 0, 1}, target), 1) << "the bullet passed through";
+  }
+}
+
 // Fast bodies and short rays find moving solids through a grid of cells kept under their
 // bounds. One carried far across many cells (and others made and removed beside it) must be
 // found where it is now, and nothing must be found where it was.
@@ -167,6 +193,27 @@ TEST(WorldCollisions, FastBodiesAndShortRaysFindAMovingSolidWhereverItWasCarried
     EXPECT_EQ(begins_of_bullet_fired_at(w, to, {1, 0, 0}, mover), 1) << "the bullet passed through";
     was = to;
   }
+}
+
+// The grid of moving solids looks up no cell for a box outside the cells its solids ever held,
+// and draws that reach anew about the cells it keeps when it sweeps the empty ones out. A solid
+// that stayed while crowds far away came and went (filling the table many times over, so its
+// last sweep happened while only the far cells were being filled) must still be found by a
+// bullet and a short ray.
+TEST(WorldCollisions, AMovingSolidIsFoundAfterFarCrowdsCameAndWent) {
+  PhysicsWorld w;
+  const ColliderHandle stayer = w.create(sphere_at({0, 0.5f, 0}, 0.5f));
+  for (int round = 0; round < 3; ++round) {
+    std::vector<ColliderHandle> crowd;
+    for (int i = 0; i < 400; ++i) crowd.push_back(w.create(sphere_at({1000.0f + 8.0f * i, 0.5f, 40.0f * round}, 0.5f)));
+    w.step(kDt);
+    for (ColliderHandle h : crowd) w.destroy(h);
+    w.step(kDt);
+  }
+  auto hit = w.raycast({-1.5f, 0.5f, 0}, {1, 0, 0}, 2.0f, QueryFilter{});
+  ASSERT_TRUE(hit.has_value()) << "the short ray passed through";
+  EXPECT_EQ(hit->collider, stayer);
+  EXPECT_EQ(begins_of_bullet_fired_at(w, {0, 0.5f, 0}, {1, 0, 0}, stayer), 1) << "the bullet passed through";
 }
 
 // Bodies made and removed in any order (a gun's bullets): every body left keeps moving, and a
