@@ -46,6 +46,9 @@ std::string set_field(Component& component, const FieldInfo& field, const nlohma
     NoReferences quiet;
     field.from_json(&component, old, quiet, place);
   }
+  // The write went straight into the field, past any setter: whatever on the object rests on
+  // it (a world bar on its image's colour) looks again.
+  component.wake_object();
   return refs.first_problem;
 }
 

@@ -1,7 +1,8 @@
 // Live edits of reflected fields (the inspector's): a value is read into the component through
 // the same reflection as scene loading, then the type's own checks run. On any problem the old
 // value is put back, so a typo in the inspector never leaves a component in a state no scene
-// file could give it.
+// file could give it. Either way the edited object's components are woken (Component::wake_object),
+// since a write through reflection passes the setters that would have told them.
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>

@@ -24,7 +24,7 @@ void visit(const SceneObject& o, Vec2 screen, std::vector<Ordered>& out) {
       UiItem item;
       item.kind = UiItem::Kind::Image;
       item.rect = image->filled_rect(r);
-      item.color = image->color;
+      item.color = image->get_color();
       item.text = image->image;
       out.push_back({rect->order, out.size(), item});
     }

@@ -20,6 +20,18 @@ void Component::run_frames_in(FrameBatch& batch) {
   frame_batch_ = &batch;
 }
 
+void Component::wake() {
+  if (engine_) EngineAccess::set_late_resting(*engine_, *this, false);
+}
+
+void Component::wake_object() const {
+  for (const auto& c : object_->components()) c->wake();
+}
+
+void Component::rest_late_frames() {
+  if (engine_) EngineAccess::set_late_resting(*engine_, *this, true);
+}
+
 SequenceHandle Component::start_sequence(Sequence sequence) { return engine().start_sequence(*this, std::move(sequence)); }
 
 }  // namespace ff

@@ -55,6 +55,14 @@ class Component {
   // Starts a timed sequence owned by this component's object; it runs at once to its first wait.
   SequenceHandle start_sequence(Sequence sequence);
 
+  // Takes it back into the on_late_frame walk when it rests there (rest_late_frames); nothing
+  // otherwise. Whoever changes what a resting component shows calls this (or wake_object).
+  void wake();
+  // Wakes every component of its object: the components of one object read each other (a world
+  // bar its image), so a change to one, a field edit through reflection say, may be what
+  // another rests on.
+  void wake_object() const;
+
   virtual void on_create() {}
   virtual void on_enable() {}
   virtual void on_disable() {}
@@ -80,6 +88,10 @@ class Component {
   // on_create, before the component first becomes live (ContractError later, or for a batch of
   // another engine's components).
   void run_frames_in(FrameBatch& batch);
+  // Until woken (wake, wake_object) the on_late_frame walk passes over it by a packed mark,
+  // without reading it: for a component whose late frame has nothing to do until something it
+  // shows changes. Becoming live again (enabled, its object activated) wakes it too.
+  void rest_late_frames();
 
  private:
   friend class Engine;

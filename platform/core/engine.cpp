@@ -143,6 +143,11 @@ void EngineAccess::unlist_live(Engine& e, Component& c) {
       live.lists[k].remove(&c, c.walk_slots_[k]);
 }
 
+void EngineAccess::set_late_resting(Engine& e, Component& c, bool resting) {
+  using Lists = Engine::Impl::LiveLists;
+  e.impl_->live[Lists::kLate].set_resting(&c, c.walk_slots_[Lists::kLate], resting);
+}
+
 Engine::Impl::LiveLists& EngineAccess::live_components(Engine& e) {
   Engine::Impl::LiveLists& live = e.impl_->live;
   for (int k = 0; k < 4; ++k) live.lists[k].compact([k](Component& c) -> uint32_t& { return c.walk_slots_[k]; });
@@ -301,17 +306,19 @@ void Engine::step(float dt) {
   // grandparent's, and the one more place a component may name), so the misses of many
   // entries overlap. Asking reads only lines asked for stages earlier and never changes anything.
   auto each_live = [this](Lists::Kind kind, auto&& call) {
-    const std::vector<Component*>& list = EngineAccess::live_components(*this)[kind].items();
+    // A resting entry (walk_list.h) is passed over by its mark alone: neither read nor asked for.
+    const WalkList& list = EngineAccess::live_components(*this)[kind];
     const size_t n = list.size();
     constexpr size_t kComponentAhead = 24, kTransformAhead = 16, kParentAhead = 10, kGrandparentAhead = 5;
     auto transform_of = [&list](size_t at) -> const Transform* {
-      const Component* c = list[at];
+      const Component* c = list.awake(at);
       return c ? &c->object_->transform_ : nullptr;
     };
     for (size_t i = 0; i < n; ++i) {
-      if (i + kComponentAhead < n) __builtin_prefetch(list[i + kComponentAhead]);
+      if (i + kComponentAhead < n)
+        if (const Component* c = list.awake(i + kComponentAhead)) __builtin_prefetch(c);
       if (i + kTransformAhead < n)
-        if (const Component* c = list[i + kTransformAhead]) {
+        if (const Component* c = list.awake(i + kTransformAhead)) {
           __builtin_prefetch(&c->object_->transform_);
           if (c->walk_hint_) __builtin_prefetch(c->walk_hint_);
         }
@@ -320,7 +327,7 @@ void Engine::step(float dt) {
       if (i + kGrandparentAhead < n)
         if (const Transform* t = transform_of(i + kGrandparentAhead); t && t->parent())
           __builtin_prefetch(t->parent()->parent());
-      Component* c = list[i];
+      Component* c = list.awake(i);
       if (!c || !c->started_ || !c->enable_notified_) continue;
       call(*c, i);
     }

@@ -118,6 +118,9 @@ struct EngineAccess {
   // A component's on_enable/on_disable state changed (sync_enabled, destruction).
   static void list_live(Engine& e, Component& c);
   static void unlist_live(Engine& e, Component& c);
+  // Marks a live component resting (or not) in the on_late_frame walk; nothing when it is not
+  // listed there. Safe during the walk: a mark changes, nothing moves.
+  static void set_late_resting(Engine& e, Component& c, bool resting);
   static bool under_template_root(const Engine& e, const SceneObject& o);
   // Frame batches (frame_batch.cpp). A live component joins its batch (numbered `order`) or
   // leaves it; a member's on_start is about to run (its frames are due from now on).

@@ -7,7 +7,7 @@
 namespace ff {
 
 void UIImage::describe(TypeBuilder<UIImage>& t) {
-  t.field("color", &UIImage::color);
+  t.field("color", &UIImage::color_);
   t.field("image", &UIImage::image);
   t.field("fill_direction", &UIImage::fill_direction, {.enum_names = {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"}});
   t.field("fill", &UIImage::fill_);
@@ -19,7 +19,15 @@ void UIImage::describe(TypeBuilder<UIImage>& t) {
   });
 }
 
-void UIImage::set_fill(float fraction) { fill_ = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f); }
+void UIImage::set_fill(float fraction) {
+  fill_ = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+  wake_object();
+}
+
+void UIImage::set_color(Color c) {
+  color_ = c;
+  wake_object();
+}
 
 ScreenRect UIImage::filled_rect(const ScreenRect& r) const {
   ScreenRect f = r;

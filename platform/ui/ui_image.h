@@ -20,22 +20,23 @@ class UIImage final : public Component {
   static void describe(TypeBuilder<UIImage>& t);
 
   // --- designer fields ---
-  Color color{1, 1, 1, 1};
-
- private:
-  float fill_ = 1;  // designer field "fill"; next to color, since a world bar reads both every frame
-
- public:
   std::string image;  // picture name for the client; empty: a plain rectangle
   FillDirection fill_direction = FillDirection::LeftToRight;
 
+  // The colour and the fill (designer fields "color" and "fill") change only through these,
+  // which wake what rests on them (a world bar).
   float fill() const { return fill_; }
   void set_fill(float fraction);  // clamped to 0..1; NaN gives 0
-  Color get_color() const { return color; }
-  void set_color(Color c) { color = c; }
+  Color get_color() const { return color_; }
+  void set_color(Color c);
 
   // The part of `rect` the fill covers.
   ScreenRect filled_rect(const ScreenRect& rect) const;
+
+ private:
+  friend class WorldBar;  // reads both where they lie, side by side
+  Color color_{1, 1, 1, 1};
+  float fill_ = 1;
 };
 
 }  // namespace ff

@@ -15,6 +15,11 @@
 //    has no offset to pin one end.
 //  - The width follows the fill one step late within a frame: after on_late_frame, not at the
 //    moment set_fill is called. Nothing is drawn in between, so nobody sees the difference.
+//  - A crowd's bars mostly show what they showed last frame, so a bar rests after its late
+//    frame (the walk passes over it without reading it) until something it shows may have
+//    changed: the image's set_fill or set_color, set_width, a field edit through reflection
+//    (the inspector wakes the edited object), or the bar coming back live. Whatever changes
+//    the fill, colour or width must go through those.
 #pragma once
 #include <optional>
 #include "platform/core/component.h"
@@ -29,10 +34,12 @@ class WorldBar final : public Component {
   FF_COMPONENT(WorldBar)
   static void describe(TypeBuilder<WorldBar>& t);
 
-  float width = 1;  // drawn width of a full bar, in the object's local units; > 0
+  // Drawn width of a full bar, in the object's local units; > 0 (designer field "width").
+  float width() const { return width_; }
+  void set_width(float w);
 
   void on_create() override;      // the first look, before any frame
-  void on_late_frame() override;  // follows the image's fill and colour
+  void on_late_frame() override;  // follows the image's fill and colour, then rests
 
   // Takes the image's fill and colour into the drawable now.
   void apply();
@@ -43,6 +50,7 @@ class WorldBar final : public Component {
     Color color;
     bool operator==(const Shown&) const = default;
   };
+  float width_ = 1;
   const UIImage* image_ = nullptr;
   std::optional<Shown> shown_;  // what the drawable was last given
 };

@@ -5,6 +5,8 @@
 #include "platform/core/reflection.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/particle_system.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/world_bar.h"
 #include "tests/support/modules_fixture.h"
 
 namespace ff::desktop {
@@ -46,6 +48,35 @@ TEST(FieldEdit, GoodValuesApplyAndRefusedOnesLeaveTheOldValue) {
     const std::string problem = set_field(*r.component, f, r.value);
     EXPECT_NE(problem.find(r.problem_mentions), std::string::npos) << problem;
     EXPECT_EQ(f.to_json(r.component), before);
+  }
+}
+
+// An edit goes straight into the field, past the setters: a world bar resting on its image must
+// still show it at the next frame, whichever of the two components was edited.
+TEST(FieldEdit, AnEditedImageOrBarIsShownByTheRestingWorldBar) {
+  test::ModulesEngine t;
+  SceneObject& o = t.load_scene(R"({"objects": [{"name": "Bar", "draw": {"shape": "box"},
+      "components": [{"type": "UIImage"}, {"type": "WorldBar", "width": 2}]}]})");
+  Component& image = *o.get_component<UIImage>();
+  Component& bar = *o.get_component<WorldBar>();
+  struct Row {
+    Component* component;
+    const char* field;
+    nlohmann::json value;
+    float width;
+    Color color;
+  } rows[] = {
+      {&image, "fill", 0.25, 0.5f, {1, 1, 1, 1}},
+      {&image, "color", nlohmann::json::array({0, 1, 0, 1}), 0.5f, {0, 1, 0, 1}},
+      {&bar, "width", 4.0, 1, {0, 1, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    t.run_frames(3);  // resting
+    ASSERT_EQ(set_field(*r.component, field_of(*r.component, r.field), r.value), "");
+    t.run_frames(1);
+    EXPECT_FLOAT_EQ(o.drawable().size.x, r.width);
+    EXPECT_EQ(o.drawable().color, r.color);
   }
 }
 

@@ -216,7 +216,7 @@ class ForgeWorld : public ff::test::ModulesEngine {
     rect.anchor_max = {1, 1};
     rect.offset_min = rect.offset_max = {0, 0};
     ff::UIImage& image = white->add_component<ff::UIImage>();
-    image.color = {1, 1, 1, 0};
+    image.set_color({1, 1, 1, 0});
     c.white = &image;
 
     if (options.core_level) {

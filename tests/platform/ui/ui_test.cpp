@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include "platform/core/errors.h"
 #include "platform/ui/ui_button.h"
@@ -189,6 +190,36 @@ TEST(WorldBar, TheDrawnBarFollowsTheImagesFillAndColour) {
   t.run_frames(1);
   EXPECT_FLOAT_EQ(o.drawable().size.x, 2);
   EXPECT_EQ(o.drawable().color, (Color{1, 0, 0, 1}));
+}
+
+// A bar rests between changes; each way of changing what it shows brings it back at the next
+// late frame, however long it rested, and a bar that was off comes back showing the latest.
+TEST(WorldBar, ARestingBarFollowsEveryChangeAtTheNextLateFrame) {
+  test::ModulesEngine t;
+  SceneObject& o = t.load_scene(R"({"objects": [{"name": "Bar", "draw": {"shape": "box"},
+      "components": [{"type": "UIImage"}, {"type": "WorldBar", "width": 2}]}]})");
+  UIImage& image = *o.get_component<UIImage>();
+  WorldBar& bar = *o.get_component<WorldBar>();
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    float width;
+    Color color;
+  } cases[] = {
+      {"set_fill", [&] { image.set_fill(0.5f); }, 1, {1, 1, 1, 1}},
+      {"set_color", [&] { image.set_color({0, 0, 1, 1}); }, 1, {0, 0, 1, 1}},
+      {"set_width", [&] { bar.set_width(4); }, 2, {0, 0, 1, 1}},
+      {"fill while the bar is disabled", [&] { bar.set_enabled(false); image.set_fill(0.25f); t.run_frames(2); bar.set_enabled(true); }, 1, {0, 0, 1, 1}},
+      {"colour while the object is inactive", [&] { o.set_active(false); image.set_color({1, 0, 0, 1}); t.run_frames(2); o.set_active(true); }, 1, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    t.run_frames(5);  // resting
+    c.make();
+    t.run_frames(1);
+    EXPECT_FLOAT_EQ(o.drawable().size.x, c.width);
+    EXPECT_EQ(o.drawable().color, c.color);
+  }
 }
 
 TEST(UIData, BindingsAndPlacesAreCheckedAtLoad) {
