@@ -4,6 +4,7 @@
 // passed through without the quaternion work, which is most of a chase's cost otherwise.
 #include "platform/core/transform.h"
 
+#include <bit>
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
@@ -19,6 +20,18 @@ void require_finite(Vec3 v, const char* what) {
 
 void require_finite(const Quat& q) {
   if (!is_finite(q)) throw ContractError("Tried to set a rotation that is not a finite number.");
+}
+
+// Both finite, tested together by their exponent bits (all ones only for infinities and
+// NaNs): the chase's write asks it of every mover every frame.
+bool all_finite(const Vec3& v, const Quat& q) {
+  const float f[7] = {v.x, v.y, v.z, q.x, q.y, q.z, q.w};
+  uint32_t any_bad = 0;
+  for (float x : f) {
+    const uint32_t e = std::bit_cast<uint32_t>(x) & 0x7f800000u;
+    any_bad |= static_cast<uint32_t>(e == 0x7f800000u);
+  }
+  return any_bad == 0;
 }
 
 Quat checked_rotation(Quat q) {
@@ -109,8 +122,49 @@ void Transform::set_placement_unit(Vec3 world_position, Quat unit) {
   place(world_position, unit);
 }
 
+Transform::PlacementRead Transform::read_placement() const {
+  PlacementRead read;
+  read.reading = clock_;
+  Vec3 p = local_position_;
+  int depth = 0;
+  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
+    if (!plain(*t)) {
+      read.placement = general_placement();
+      return read;
+    }
+    p = t->local_position_ + p;
+  }
+  read.placement = {p, local_rotation_};
+  if (depth <= kPlainDepth) read.plain_depth = depth;
+  return read;
+}
+
+void Transform::place_after(const PlacementRead& read, Vec3 world_position, Quat unit) {
+  if (!all_finite(world_position, unit)) {
+    require_finite(world_position, "position");
+    require_finite(unit);
+  }
+  // Unchanged since the read: the same parents, still plain, in the same places (a re-parent
+  // stamps the object re-parented, a change of a parent's turn, scale or place stamps it).
+  const Transform* up[kPlainDepth];
+  const int depth = read.plain_depth;
+  bool same = depth >= 0 && changed_at_ <= read.reading;
+  const Transform* t = parent_;
+  for (int i = 0; same && i < depth; ++i, t = t->parent_) {
+    same = t->changed_at_ <= read.reading;
+    up[i] = t;
+  }
+  if (!same) {
+    place(world_position, unit);
+    return;
+  }
+  assign(local_rotation_, unit);
+  Vec3 p = world_position;
+  for (int i = depth; i > 0;) p = p - up[--i]->local_position_;
+  assign(local_position_, p);
+}
+
 void Transform::place(Vec3 world_position, Quat q) {
-  constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
   const Transform* up[kPlainDepth];
   int depth = 0;
   const Transform* above_plain = parent_;

@@ -56,6 +56,21 @@ class alignas(64) Transform {
   // crowd's chase does those many at a time). A `unit` not so made is kept as given.
   void set_placement_unit(Vec3 world_position, Quat unit);
 
+  // A read of placement() that keeps what setting it again needs: how many parents stand above
+  // when none of them turns or scales (kPlainDepth at most; -1 otherwise) and the change clock
+  // when read. place_after(read, p, unit) is then set_placement_unit(p, unit), the same bits
+  // and errors; when neither this transform nor a parent has changed since the read (their
+  // stamps tell), it takes the parents as the read found them instead of checking each again
+  // (a chasing crowd reads and sets every mover every frame).
+  static constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
+  struct PlacementRead {
+    Placement placement;
+    uint64_t reading = 0;
+    int plain_depth = -1;
+  };
+  PlacementRead read_placement() const;
+  void place_after(const PlacementRead& read, Vec3 world_position, Quat unit);
+
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
