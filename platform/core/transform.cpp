@@ -4,7 +4,6 @@
 // passed through without the quaternion work, which is most of a chase's cost otherwise.
 #include "platform/core/transform.h"
 
-#include <bit>
 #include <string>
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
@@ -20,18 +19,6 @@ void require_finite(Vec3 v, const char* what) {
 
 void require_finite(const Quat& q) {
   if (!is_finite(q)) throw ContractError("Tried to set a rotation that is not a finite number.");
-}
-
-// Both finite, tested together by their exponent bits (all ones only for infinities and
-// NaNs): the chase's write asks it of every mover every frame.
-bool all_finite(const Vec3& v, const Quat& q) {
-  const float f[7] = {v.x, v.y, v.z, q.x, q.y, q.z, q.w};
-  uint32_t any_bad = 0;
-  for (float x : f) {
-    const uint32_t e = std::bit_cast<uint32_t>(x) & 0x7f800000u;
-    any_bad |= static_cast<uint32_t>(e == 0x7f800000u);
-  }
-  return any_bad == 0;
 }
 
 Quat checked_rotation(Quat q) {
@@ -116,52 +103,32 @@ void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   place(world_position, checked_rotation(world_rotation));
 }
 
-void Transform::set_placement_unit(Vec3 world_position, Quat unit) {
+void Transform::set_placement_unit(Vec3 world_position, Quat unit) { checked_place(world_position, unit); }
+
+void Transform::checked_place(Vec3 world_position, Quat unit) {
   require_finite(world_position, "position");
   require_finite(unit);
   place(world_position, unit);
 }
 
 Transform::PlacementRead Transform::read_placement() const {
-  PlacementRead read;
-  read.reading = clock_;
   Vec3 p = local_position_;
   int depth = 0;
   for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
-    if (!plain(*t)) {
-      read.placement = general_placement();
-      return read;
-    }
+    if (depth == kPlainDepth || !t->plain_level()) return general_read();
     p = t->local_position_ + p;
   }
-  read.placement = {p, local_rotation_};
-  if (depth <= kPlainDepth) read.plain_depth = depth;
-  return read;
+  return {{p, local_rotation_}, clock_, depth};
 }
 
-void Transform::place_after(const PlacementRead& read, Vec3 world_position, Quat unit) {
-  if (!all_finite(world_position, unit)) {
-    require_finite(world_position, "position");
-    require_finite(unit);
+Transform::PlacementRead Transform::general_read() const {
+  Vec3 p = local_position_;
+  int depth = 0;
+  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
+    if (!plain(*t)) return {general_placement(), clock_, -1};
+    p = t->local_position_ + p;
   }
-  // Unchanged since the read: the same parents, still plain, in the same places (a re-parent
-  // stamps the object re-parented, a change of a parent's turn, scale or place stamps it).
-  const Transform* up[kPlainDepth];
-  const int depth = read.plain_depth;
-  bool same = depth >= 0 && changed_at_ <= read.reading;
-  const Transform* t = parent_;
-  for (int i = 0; same && i < depth; ++i, t = t->parent_) {
-    same = t->changed_at_ <= read.reading;
-    up[i] = t;
-  }
-  if (!same) {
-    place(world_position, unit);
-    return;
-  }
-  assign(local_rotation_, unit);
-  Vec3 p = world_position;
-  for (int i = depth; i > 0;) p = p - up[--i]->local_position_;
-  assign(local_position_, p);
+  return {{p, local_rotation_}, clock_, depth <= kPlainDepth ? depth : -1};
 }
 
 void Transform::place(Vec3 world_position, Quat q) {
@@ -198,15 +165,6 @@ void Transform::place(Vec3 world_position, Quat q) {
     p = unscaled_one(t.local_scale_) ? r : unscaled(r, t.local_scale_);
   }
   assign(local_position_, p);
-}
-
-// Stamps only a real change, so writing back the value an object already has (a turn that has
-// converged, a body at rest) leaves it still for the systems that follow it.
-template <class T>
-void Transform::assign(T& slot, const T& value) {
-  if (slot == value) return;
-  slot = value;
-  stamp();
 }
 
 void Transform::set_local_position(Vec3 p) {
