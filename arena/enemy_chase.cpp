@@ -18,7 +18,7 @@ void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
 
 // The enemy's two halves of the chase live here, beside the one loop that calls them, and are
 // built into it (no call, no saving of registers, per enemy).
-[[gnu::always_inline]] inline ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const {
+[[gnu::always_inline]] inline ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in, ff::Transform::PlacementRead& read) const {
   if (!goal.looked || goal.target != target.id()) {
     goal = {target.id(), true, false, {}};
     if (const ff::SceneObject* avatar = target.get()) {
@@ -30,17 +30,17 @@ void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
   ff::SceneObject* holder = m_parent.get();
   if (!holder) holder = &*m_parent;  // reports the reference that leads nowhere
   ff::Transform& mover = holder->transform();
-  const ff::Transform::Placement here = mover.placement();
-  in = {here.position, here.rotation, goal.position, Speed * dt};
+  read = mover.read_placement();
+  in = {read.placement.position, read.placement.rotation, goal.position, Speed * dt};
   return &mover;
 }
 
 // Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
 // exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
 // than snapping to a fixed one.
-[[gnu::always_inline]] inline void EnemyHealth::apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const {
+[[gnu::always_inline]] inline void EnemyHealth::apply_chase(ff::Transform& mover, const ff::Transform::PlacementRead& read, const ff::LevelChaseResult& r) const {
   if (r.turns && Moving && is_finite(r.rotation))
-    mover.set_placement_unit(r.position, r.unit_rotation);
+    mover.place_after(read, r.position, r.unit_rotation);
   else if (r.turns && Moving)
     mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
   else if (r.turns)
@@ -58,6 +58,7 @@ void EnemyChase::run(ff::Engine& engine) {
   constexpr uint32_t kReadAhead = 16;
   uint32_t who[kChunk];
   ff::Transform* mover[kChunk];
+  ff::Transform::PlacementRead read[kChunk];
   ff::LevelChaseInput in[kChunk];
   ff::LevelChaseResult out[kChunk];
   const uint32_t n = run_size();
@@ -76,7 +77,7 @@ void EnemyChase::run(ff::Engine& engine) {
       auto* e = static_cast<EnemyHealth*>(due(next));
       if (!e) continue;
       try {
-        if ((mover[k] = e->chase_input(dt, goal, in[k]))) {
+        if ((mover[k] = e->chase_input(dt, goal, in[k], read[k]))) {
           ahead_[next] = {mover[k], ff::object_table::slot_address(e->m_parent.id())};
           who[k++] = next;
         }
@@ -91,7 +92,7 @@ void EnemyChase::run(ff::Engine& engine) {
       auto* e = static_cast<EnemyHealth*>(due(who[i]));
       if (!e) continue;
       try {
-        e->apply_chase(*mover[i], out[i]);
+        e->apply_chase(*mover[i], read[i], out[i]);
       } catch (...) {
         report_failure(*e, std::current_exception());
       }

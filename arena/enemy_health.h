@@ -41,6 +41,7 @@
 #include <cstdint>
 #include "platform/core/component.h"
 #include "platform/core/reflection.h"
+#include "platform/core/transform.h"
 #include "platform/math/vec.h"
 
 namespace ff {
@@ -116,8 +117,10 @@ class EnemyHealth final : public ff::Component {
   // from and the moving object (null: no target, nothing to do), then what the turn and step
   // made of it, set on that object (turn toward the avatar, walk while moving). Defined with
   // the pass (enemy_chase.cpp).
-  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in) const;
-  void apply_chase(ff::Transform& mover, const ff::LevelChaseResult& r) const;
+  // The read of the moving object is kept for the set, which then need not check its parents
+  // again.
+  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in, ff::Transform::PlacementRead& read) const;
+  void apply_chase(ff::Transform& mover, const ff::Transform::PlacementRead& read, const ff::LevelChaseResult& r) const;
   // The block chase_input reads of `enemy` (an EnemyHealth), to ask for ahead.
   static const void* chase_reads(const ff::Component& enemy) { return &static_cast<const EnemyHealth&>(enemy).m_parent; }
   void Die();

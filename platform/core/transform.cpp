@@ -103,14 +103,35 @@ void Transform::set_placement(Vec3 world_position, Quat world_rotation) {
   place(world_position, checked_rotation(world_rotation));
 }
 
-void Transform::set_placement_unit(Vec3 world_position, Quat unit) {
+void Transform::set_placement_unit(Vec3 world_position, Quat unit) { checked_place(world_position, unit); }
+
+void Transform::checked_place(Vec3 world_position, Quat unit) {
   require_finite(world_position, "position");
   require_finite(unit);
   place(world_position, unit);
 }
 
+Transform::PlacementRead Transform::read_placement() const {
+  Vec3 p = local_position_;
+  int depth = 0;
+  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
+    if (depth == kPlainDepth || !t->plain_level()) return general_read();
+    p = t->local_position_ + p;
+  }
+  return {{p, local_rotation_}, clock_, depth};
+}
+
+Transform::PlacementRead Transform::general_read() const {
+  Vec3 p = local_position_;
+  int depth = 0;
+  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
+    if (!plain(*t)) return {general_placement(), clock_, -1};
+    p = t->local_position_ + p;
+  }
+  return {{p, local_rotation_}, clock_, depth <= kPlainDepth ? depth : -1};
+}
+
 void Transform::place(Vec3 world_position, Quat q) {
-  constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
   const Transform* up[kPlainDepth];
   int depth = 0;
   const Transform* above_plain = parent_;
@@ -144,15 +165,6 @@ void Transform::place(Vec3 world_position, Quat q) {
     p = unscaled_one(t.local_scale_) ? r : unscaled(r, t.local_scale_);
   }
   assign(local_position_, p);
-}
-
-// Stamps only a real change, so writing back the value an object already has (a turn that has
-// converged, a body at rest) leaves it still for the systems that follow it.
-template <class T>
-void Transform::assign(T& slot, const T& value) {
-  if (slot == value) return;
-  slot = value;
-  stamp();
 }
 
 void Transform::set_local_position(Vec3 p) {

@@ -8,6 +8,7 @@
 // objects cost a walk up a few stamps instead of a recomputed pose. A moved parent needs no
 // marking of its subtree: the walk up sees its stamp.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
@@ -56,6 +57,21 @@ class alignas(64) Transform {
   // crowd's chase does those many at a time). A `unit` not so made is kept as given.
   void set_placement_unit(Vec3 world_position, Quat unit);
 
+  // A read of placement() that keeps what setting it again needs: how many parents stand above
+  // when none of them turns or scales (kPlainDepth at most; -1 otherwise) and the change clock
+  // when read. place_after(read, p, unit) is then set_placement_unit(p, unit), the same bits
+  // and errors; when neither this transform nor a parent has changed since the read (their
+  // stamps tell), it takes the parents as the read found them instead of checking each again
+  // (a chasing crowd reads and sets every mover every frame).
+  static constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
+  struct PlacementRead {
+    Placement placement;
+    uint64_t reading = 0;
+    int plain_depth = -1;
+  };
+  PlacementRead read_placement() const;
+  void place_after(const PlacementRead& read, Vec3 world_position, Quat unit);
+
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
@@ -80,10 +96,27 @@ class alignas(64) Transform {
  private:
   friend class SceneObject;  // sets parent_; a re-parent moves the world pose without a local change
   Placement general_placement() const;  // placement() when a parent turns or scales
+  PlacementRead general_read() const;   // read_placement() past the plain fast walk
+  void checked_place(Vec3 world_position, Quat unit);  // set_placement_unit's body
+  bool plain_level() const {
+    return local_rotation_ == Quat::identity() && local_scale_.x == 1 && local_scale_.y == 1 && local_scale_.z == 1;
+  }
+  static bool all_finite(const Vec3& v, const Quat& q) {
+    const float f[7] = {v.x, v.y, v.z, q.x, q.y, q.z, q.w};
+    uint32_t any_bad = 0;
+    for (float x : f) any_bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(x) & 0x7f800000u) == 0x7f800000u);
+    return any_bad == 0;
+  }
   void place(Vec3 world_position, Quat unit);  // set_placement's body, the rotation normalized
   void stamp() { changed_at_ = ++clock_; }
+  // Sets and stamps only a real change, so writing back the value an object already has (a
+  // turn that has converged, a body at rest) leaves it still for the systems that follow it.
   template <class T>
-  void assign(T& slot, const T& value);  // sets and stamps when the value differs
+  void assign(T& slot, const T& value) {
+    if (slot == value) return;
+    slot = value;
+    stamp();
+  }
   static inline uint64_t clock_ = 0;
   const Transform* parent_ = nullptr;  // follows the owner's parent (SceneObject keeps it)
   uint64_t changed_at_ = ++clock_;
@@ -98,6 +131,30 @@ inline bool Transform::moved_since(uint64_t reading) const {
   for (const Transform* t = this; t; t = t->parent_)
     if (t->changed_at_ > reading) return true;
   return false;
+}
+
+// Inline with its fast form (parents that neither turn nor scale, found by the read and
+// unchanged since): the chase pass runs it for every mover every frame. The read stays out of
+// line: built into the pass's read loop it measured slower, though fewer instructions.
+inline void Transform::place_after(const PlacementRead& read, Vec3 world_position, Quat unit) {
+  // Unchanged since the read: the same parents, still plain, in the same places (a re-parent
+  // stamps the object re-parented, a change of a parent's turn, scale or place stamps it).
+  const Transform* up[kPlainDepth];
+  const int depth = read.plain_depth;
+  bool same = depth >= 0 && changed_at_ <= read.reading && all_finite(world_position, unit);
+  const Transform* t = parent_;
+  for (int i = 0; same && i < depth; ++i, t = t->parent_) {
+    same = t->changed_at_ <= read.reading;
+    up[i] = t;
+  }
+  if (!same) {
+    checked_place(world_position, unit);
+    return;
+  }
+  assign(local_rotation_, unit);
+  Vec3 p = world_position;
+  for (int i = depth; i > 0;) p = p - up[--i]->local_position_;
+  assign(local_position_, p);
 }
 
 }  // namespace ff

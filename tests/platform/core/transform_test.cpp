@@ -1,5 +1,7 @@
 // World placement through parents, and the turning helpers.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
 #include "platform/math/level_turn.h"
 #include "tests/support/engine_fixture.h"
 
@@ -78,6 +80,88 @@ TEST(Transform, PlacementInOneWalkMatchesTheSeparateCallsExactly) {
     EXPECT_EQ(a.transform().local_rotation(), c.transform().local_rotation());
     EXPECT_EQ(a.transform().local_rotation(), d.transform().local_rotation());
   }
+}
+
+bool same_bits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A read kept for the set after it (the chase's fused read and set) must give placement()'s
+// bits and set exactly what set_placement_unit sets, down to signed zeros: over chains that are
+// plain, turned, scaled, deeper than the fast walk, and when a parent or the object itself
+// changes between the read and the set (the kept parents are then stale).
+TEST(Transform, KeptReadThenSetMatchesSetPlacementBitForBit) {
+  struct Level {
+    Vec3 position;
+    Vec3 euler{};
+    Vec3 scale{1, 1, 1};
+  };
+  enum class Between { Nothing, ParentMoves, ParentTurns, ParentScales, SelfMoves, Reparented };
+  const Level plain{{3.5f, -0.0f, 0.25f}};
+  const Level zeros{{-0.0f, 0.0f, -0.0f}};
+  const Level turned{{1, 2, 3}, {0, 30, 0}};
+  const Level scaled{{-2, 0, 1}, {}, {2, 0.5f, -1}};
+  struct Case {
+    const char* name;
+    std::vector<Level> chain;  // from the top down
+  };
+  const Case cases[] = {
+      {"no parent", {}},
+      {"one plain", {plain}},
+      {"signed zeros", {zeros, zeros}},
+      {"four plain", {plain, zeros, plain, plain}},
+      {"five plain", {plain, plain, zeros, plain, plain}},
+      {"turned on top", {turned, plain}},
+      {"scaled nearest", {plain, scaled}},
+  };
+  const Vec3 targets[] = {{7, -1, 3}, {-0.0f, 0, -0.0f}, {3.5f, -0.0f, 0.25f}};
+  for (const Case& c : cases)
+    for (Between between : {Between::Nothing, Between::ParentMoves, Between::ParentTurns, Between::ParentScales,
+                            Between::SelfMoves, Between::Reparented})
+      for (const Vec3& to : targets) {
+        SCOPED_TRACE(testing::Message() << c.name << " change " << static_cast<int>(between) << " to " << to.x << ","
+                                        << to.y << "," << to.z);
+        Engine e;
+        SceneObject* parent = nullptr;
+        for (const Level& l : c.chain) {
+          SceneObject& o = e.create_object("Level", parent);
+          o.transform().set_local_position(l.position);
+          o.transform().set_local_euler(l.euler);
+          o.transform().set_local_scale(l.scale);
+          parent = &o;
+        }
+        SceneObject& fused = e.create_object("Fused", parent);
+        SceneObject& plain_set = e.create_object("Set", parent);
+        for (SceneObject* o : {&fused, &plain_set}) {
+          o->transform().set_local_position({0.5f, -0.0f, 2});
+          o->transform().set_local_euler({0, 45, 0});
+        }
+        const Transform::PlacementRead read = fused.transform().read_placement();
+        const Transform::Placement here = fused.transform().placement();
+        EXPECT_TRUE(same_bits(read.placement.position, here.position));
+        EXPECT_TRUE(same_bits(read.placement.rotation, here.rotation));
+
+        SceneObject& elsewhere = e.create_object("Elsewhere");
+        elsewhere.transform().set_local_euler({0, 90, 0});
+        for (SceneObject* o : {&fused, &plain_set}) switch (between) {
+            case Between::Nothing: break;
+            case Between::ParentMoves: if (parent) parent->transform().set_local_position({1, -0.0f, 9}); break;
+            case Between::ParentTurns: if (parent) parent->transform().set_local_euler({0, 60, 0}); break;
+            case Between::ParentScales: if (parent) parent->transform().set_local_scale({3, 1, 1}); break;
+            case Between::SelfMoves: o->transform().set_local_position({4, 4, 4}); break;
+            case Between::Reparented: o->set_parent(&elsewhere, false); break;
+          }
+        const Quat unit = unit_rotation(Quat::from_euler({0, 120, 0}));
+        fused.transform().place_after(read, to, unit);
+        plain_set.transform().set_placement_unit(to, unit);
+        EXPECT_TRUE(same_bits(fused.transform().local_position(), plain_set.transform().local_position()));
+        EXPECT_TRUE(same_bits(fused.transform().local_rotation(), plain_set.transform().local_rotation()));
+
+        // Refused values leave it as it was.
+        EXPECT_THROW(fused.transform().place_after(read, {NAN, 0, 0}, unit), ContractError);
+        EXPECT_THROW(fused.transform().place_after(read, to, {0, INFINITY, 0, 1}), ContractError);
+        EXPECT_TRUE(same_bits(fused.transform().local_position(), plain_set.transform().local_position()));
+        EXPECT_TRUE(same_bits(fused.transform().local_rotation(), plain_set.transform().local_rotation()));
+      }
 }
 
 TEST(Transform, EulerAnglesApplyAboutZThenXThenY) {
