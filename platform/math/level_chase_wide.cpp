@@ -13,9 +13,13 @@
 #include <immintrin.h>
 
 // Only what is defined from here on is compiled for the wide registers; everything included
-// above keeps the build's own target.
+// above keeps the build's own target. The two compilers spell that differently.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace ff {
 namespace {
@@ -121,6 +125,10 @@ int chase_lanes_wide(const LevelChaseInput* in, LevelChaseResult* out, float t) 
 
 }  // namespace ff
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
