@@ -43,6 +43,15 @@ int begins_of_bullet_fired_at(PhysicsWorld& w, Vec3 at, Vec3 dir, ColliderHandle
   return begins;
 }
 
+// Every one of `targets` must stop a bullet fired at it along `dir`: one collision begin each.
+void expect_each_stops_a_bullet(PhysicsWorld& w, const std::vector<ColliderHandle>& targets, Vec3 dir) {
+  for (ColliderHandle target : targets) {
+    const Vec3 at = w.pose(target).position;
+    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.y << ", " << at.z);
+    EXPECT_EQ(begins_of_bullet_fired_at(w, at, dir, target), 1) << "the bullet passed through";
+  }
+}
+
 TEST(WorldCollisions, AFastSmallBodyStrikingAThinWallGivesOneBeginWithAContactPoint) {
   // 200 units/s is 4 units a step; the wall is 0.1 thick and the bullet 0.2 across.
   struct Case {
@@ -136,11 +145,7 @@ TEST(WorldCollisions, AFastBodyStrikesADynamicBodyAfterBodiesFilledAndLeftManyCe
     w.step(kDt);
   }
   ASSERT_FALSE(crowd.empty());
-  for (ColliderHandle target : crowd) {
-    const Vec3 at = w.pose(target).position;
-    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.z);
-    EXPECT_EQ(begins_of_bullet_fired_at(w, at, {1, 0, 0}, target), 1) << "the bullet passed through";
-  }
+  expect_each_stops_a_bullet(w, crowd, {1, 0, 0});
 }
 
 // A cell keeps its first few bodies beside its key and the rest in a list of its own; bodies
@@ -162,11 +167,7 @@ TEST(WorldCollisions, AFastBodyStrikesEverySurvivorOfACrowdedCell) {
   std::erase_if(crowd, [&](ColliderHandle h) { return !w.valid(h); });
   crowd.push_back(resting_at(0.5f, 0.9f));
   w.step(kDt);
-  for (ColliderHandle target : crowd) {
-    const Vec3 at = w.pose(target).position;
-    SCOPED_TRACE(testing::Message() << "target " << at.x << ", " << at.y);
-    EXPECT_EQ(begins_of_bullet_fired_at(w, at, {0, 0, 1}, target), 1) << "the bullet passed through";
-  }
+  expect_each_stops_a_bullet(w, crowd, {0, 0, 1});
 }
 
 // Fast bodies and short rays find moving solids through a grid of cells kept under their
