@@ -8,7 +8,6 @@
 // objects cost a walk up a few stamps instead of a recomputed pose. A moved parent needs no
 // marking of its subtree: the walk up sees its stamp.
 #pragma once
-#include <bit>
 #include <cstdint>
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
@@ -103,9 +102,7 @@ class alignas(64) Transform {
   }
   static bool all_finite(const Vec3& v, const Quat& q) {
     const float f[7] = {v.x, v.y, v.z, q.x, q.y, q.z, q.w};
-    uint32_t any_bad = 0;
-    for (float x : f) any_bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(x) & 0x7f800000u) == 0x7f800000u);
-    return any_bad == 0;
+    return ff::all_finite(f, 7);
   }
   void place(Vec3 world_position, Quat unit);  // set_placement's body, the rotation normalized
   void stamp() { changed_at_ = ++clock_; }

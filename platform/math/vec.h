@@ -1,7 +1,10 @@
 // Vectors of single-precision floats: the game's positions, directions and screen points.
 // Pitfall: normalize() of a vector of length 0.00001 or less gives the zero vector, never NaN.
 #pragma once
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace ff {
 
@@ -67,6 +70,15 @@ inline Vec3 normalize(Vec3 v) {
 }
 inline bool is_finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 inline bool is_finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Whether all `n` floats are finite, tested together by their exponent bits (all ones is an
+// infinity or a NaN, exactly what std::isfinite refuses), for checks on every mover every step.
+inline bool all_finite(const float* values, size_t n) {
+  constexpr uint32_t kExponent = 0x7f800000u;
+  uint32_t any_bad = 0;
+  for (size_t i = 0; i < n; ++i)
+    any_bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(values[i]) & kExponent) == kExponent);
+  return any_bad == 0;
+}
 
 // RGBA colour, each channel 0..1.
 struct Color {

@@ -47,16 +47,12 @@ void check_shape(const ShapeDesc& s) {
   if (!is_finite(s.center)) refuse("a collider's center must be finite.");
 }
 
-// Every moved collider's pose passes here each step: its ten numbers are tested together, by
-// their exponent bits (all ones is an infinity or a NaN, exactly what std::isfinite refuses).
+// Every moved collider's pose passes here each step: its ten numbers are tested together.
 void check_pose(const Pose& p) {
-  static_assert(sizeof(Pose) == 10 * sizeof(uint32_t), "a pose is ten floats");
-  uint32_t bits[10];
-  std::memcpy(bits, &p, sizeof bits);
-  constexpr uint32_t kExponent = 0x7f800000u;
-  bool all_finite = true;
-  for (uint32_t b : bits) all_finite &= (b & kExponent) != kExponent;
-  if (!all_finite) refuse("a collider pose must be finite (position, rotation and scale).");
+  static_assert(sizeof(Pose) == 10 * sizeof(float), "a pose is ten floats");
+  float numbers[10];
+  std::memcpy(numbers, &p, sizeof numbers);
+  if (!all_finite(numbers, 10)) refuse("a collider pose must be finite (position, rotation and scale).");
 }
 
 ProxyKind kind_for(Motion m, bool trigger) {
