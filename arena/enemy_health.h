@@ -45,8 +45,7 @@
 #include "platform/math/vec.h"
 
 namespace ff {
-struct LevelChaseInput;
-struct LevelChaseResult;
+struct LevelChaseColumns;
 class Transform;
 class Animator;
 class CameraShake;
@@ -114,13 +113,16 @@ class EnemyHealth final : public ff::Component {
     ff::Vec3 position;
   };
   // One frame of the chase with the frame's delta, in two halves for the pass: what it starts
-  // from and the moving object (null: no target, nothing to do), then what the turn and step
-  // made of it, set on that object (turn toward the avatar, walk while moving). Defined with
-  // the pass (enemy_chase.cpp).
-  // The read of the moving object is kept for the set, which then need not check its parents
-  // again.
-  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in, ff::Transform::PlacementRead& read) const;
-  void apply_chase(ff::Transform& mover, const ff::Transform::PlacementRead& read, const ff::LevelChaseResult& r) const;
+  // from, put in walker `i` of the chunk's columns, and the moving object (null: no target,
+  // nothing to do), then what the turn and step made of it, set on that object (turn toward
+  // the avatar, walk while moving). Defined with the pass (enemy_chase.cpp).
+  // The read of the moving object leaves its mark for the set, which then need not check its
+  // parents again.
+  // Each chunk of the pass reads its movers with one ChaseGoal and one PlainParents.
+  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::Transform::PlainParents& parents, ff::LevelChaseColumns& chunk,
+                             uint32_t i, ff::Transform::PlacementMark& mark) const;
+  void apply_chase(ff::Transform& mover, const ff::Transform::PlacementMark& mark, const ff::LevelChaseColumns& chunk,
+                   uint32_t i) const;
   // The block chase_input reads of `enemy` (an EnemyHealth), to ask for ahead.
   static const void* chase_reads(const ff::Component& enemy) { return &static_cast<const EnemyHealth&>(enemy).m_parent; }
   void Die();
