@@ -63,7 +63,9 @@ class alignas(64) Transform {
   // (their stamps tell), it takes the parents as the read found them instead of checking each
   // again (a chasing crowd reads and sets every mover every frame). place_finite_after is
   // place_after for a p and unit the caller has found finite (the crowd's vector lanes test
-  // eight movers' numbers at once): the same, without testing them again.
+  // eight movers' numbers at once): the same, without testing them again. place_if_unchanged
+  // is its fast form alone: when nothing has changed since the read it sets and returns true,
+  // else it sets nothing and returns false (it calls nothing and cannot fail).
   static constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
   struct PlacementMark {
     uint64_t reading = 0;
@@ -85,6 +87,7 @@ class alignas(64) Transform {
   PlacementRead read_placement(PlainParents& known) const;  // read_placement(), the same bits
   void place_after(const PlacementMark& read, Vec3 world_position, Quat unit);
   void place_finite_after(const PlacementMark& read, Vec3 world_position, Quat unit);
+  bool place_if_unchanged(const PlacementMark& read, Vec3 world_position, const Quat& unit);
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -184,6 +187,11 @@ inline void Transform::place_after(const PlacementMark& read, Vec3 world_positio
 }
 
 inline void Transform::place_finite_after(const PlacementMark& read, Vec3 world_position, Quat unit) {
+  if (!place_if_unchanged(read, world_position, unit)) [[unlikely]]
+    checked_place(world_position, unit);
+}
+
+inline bool Transform::place_if_unchanged(const PlacementMark& read, Vec3 world_position, const Quat& unit) {
   // Unchanged since the read: the same parents, still plain, in the same places (a re-parent
   // stamps the object re-parented, a change of a parent's turn, scale or place stamps it).
   const Transform* up[kPlainDepth];
@@ -194,14 +202,17 @@ inline void Transform::place_finite_after(const PlacementMark& read, Vec3 world_
     same = t->changed_at_ <= read.reading;
     up[i] = t;
   }
-  if (!same) [[unlikely]] {
-    checked_place(world_position, unit);
-    return;
-  }
-  assign(local_rotation_, unit);
+  if (!same) [[unlikely]]
+    return false;
   Vec3 p = world_position;
   for (int i = depth; i > 0;) p = p - up[--i]->local_position_;
-  assign(local_position_, p);
+  // assign() of the rotation, then of the position, with the clock moved once for both: the
+  // same stamps.
+  const bool turned = !components_equal(local_rotation_, unit), moved = !(local_position_ == p);
+  if (turned) local_rotation_ = unit;
+  if (moved) local_position_ = p;
+  if (turned || moved) changed_at_ = clock_ += static_cast<uint64_t>(turned) + static_cast<uint64_t>(moved);
+  return true;
 }
 
 }  // namespace ff

@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace ff {
@@ -41,7 +42,7 @@ LevelChaseInput LevelChaseColumns::input(std::size_t i) const {
 void LevelChaseColumns::set_result(std::size_t i, const LevelChaseResult& r) {
   nx[i] = r.position.x, ny[i] = r.position.y, nz[i] = r.position.z;
   rx[i] = r.rotation.x, ry[i] = r.rotation.y, rz[i] = r.rotation.z, rw[i] = r.rotation.w;
-  ux[i] = r.unit_rotation.x, uy[i] = r.unit_rotation.y, uz[i] = r.unit_rotation.z, uw[i] = r.unit_rotation.w;
+  unit[i] = r.unit_rotation;
   const float set[7] = {r.position.x, r.position.y, r.position.z, r.unit_rotation.x, r.unit_rotation.y,
                         r.unit_rotation.z, r.unit_rotation.w};
   const uint64_t bit = uint64_t{1} << i;
@@ -53,7 +54,7 @@ LevelChaseResult LevelChaseColumns::result(std::size_t i) const {
   LevelChaseResult r;
   r.position = {nx[i], ny[i], nz[i]};
   r.rotation = {rx[i], ry[i], rz[i], rw[i]};
-  r.unit_rotation = {ux[i], uy[i], uz[i], uw[i]};
+  r.unit_rotation = unit[i];
   r.turns = (turns >> i) & 1;
   return r;
 }
@@ -64,6 +65,7 @@ namespace {
 // Eight walkers as two registers of four: the two halves' chains of roots and divisions are
 // independent, so each waits while the other's run.
 struct V {
+  static constexpr int kLanes = 8;
   __m128 a, b;
   static V all(float x) { return {_mm_set1_ps(x), _mm_set1_ps(x)}; }
   static V yes() { return {_mm_castsi128_ps(_mm_set1_epi32(-1)), _mm_castsi128_ps(_mm_set1_epi32(-1))}; }
@@ -72,6 +74,18 @@ struct V {
   static void store(float* p, V x) {
     _mm_store_ps(p, x.a);
     _mm_store_ps(p + 4, x.b);
+  }
+  // to[l] = {x, y, z, w} of lane l
+  static void store_records(Quat* to, V x, V y, V z, V w) {
+    records(to, x.a, y.a, z.a, w.a);
+    records(to + 4, x.b, y.b, z.b, w.b);
+  }
+  static void records(Quat* to, __m128 x, __m128 y, __m128 z, __m128 w) {
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_store_ps(&to[0].x, x);
+    _mm_store_ps(&to[1].x, y);
+    _mm_store_ps(&to[2].x, z);
+    _mm_store_ps(&to[3].x, w);
   }
 };
 
@@ -115,17 +129,18 @@ bool has_wide_lanes() {
 #endif
 }
 
-void chase_in_lanes(Lanes lanes_of_eight, LevelChaseColumns& c, std::size_t n, float t) {
+// `group` walkers at a time (a divisor of the columns' size).
+void chase_in_lanes(Lanes lanes_of_group, std::size_t group, LevelChaseColumns& c, std::size_t n, float t) {
   // A part group's spare lanes chase a copy of the first walker, so they meet no number the
   // walkers do not; their results and bits are dropped.
-  const std::size_t whole = (n + kLanes - 1) / kLanes * kLanes;
+  const std::size_t whole = (n + group - 1) / group * group;
   for (std::size_t i = n; i < whole; ++i) c.set_input(i, c.input(0));
   c.turns = 0;
   c.settable = 0;
-  for (std::size_t i = 0; i < whole; i += kLanes) {
-    const int redo = lanes_of_eight(c, i, t);
+  for (std::size_t i = 0; i < whole; i += group) {
+    const int redo = lanes_of_group(c, i, t);
     if (redo)
-      for (int l = 0; l < kLanes; ++l)
+      for (std::size_t l = 0; l < group; ++l)
         if ((redo >> l) & 1) c.set_result(i + l, level_chase_one(c.input(i + l), t));
   }
   if (n < LevelChaseColumns::kMax) {
@@ -145,10 +160,10 @@ void level_chase(LevelChaseColumns& c, std::size_t n, float t, ChaseLanes lanes)
     return;
   }
 #if defined(FF_CHASE_WIDE_LANES)
-  if (lanes == ChaseLanes::Wide && has_wide_lanes()) return chase_in_lanes(chase_lanes_wide, c, n, t);
+  if (lanes == ChaseLanes::Wide && has_wide_lanes()) return chase_in_lanes(chase_lanes_wide, kWideLanes, c, n, t);
 #endif
   (void)lanes;
-  chase_in_lanes(chase_lanes<V>, c, n, t);
+  chase_in_lanes(chase_lanes<V>, V::kLanes, c, n, t);
 }
 
 void level_chase(LevelChaseColumns& c, std::size_t n, float t) {

@@ -1,8 +1,10 @@
-// The chase of eight walkers side by side, written once for any vector type that holds eight
-// floats (the narrow one of two 128-bit halves, the wide one of one 256-bit register): each is
+// The chase of many walkers side by side, written once for any vector type of kLanes floats
+// (the narrow one of two 128-bit halves, eight walkers; the wide one of two 256-bit registers,
+// sixteen): each is
 // a set of functions found by argument lookup (add, sub, mul, div, root, gt, lt, le, eq, both,
 // either, unless, lanes; pick where it has its own) and V::all, V::yes, V::flip_sign, V::load
-// and V::store (eight floats from and to a column, 32-byte aligned). Every lane repeats
+// and V::store (eight floats from and to a column, 32-byte aligned), V::store_records (four
+// vectors' lanes as eight 16-byte aligned records of four floats). Every lane repeats
 // level_chase_one()'s operations in the same order; vector roots, divisions, products and sums
 // round exactly as the scalar ones, so each lane's bits are the scalar ones.
 // Included only by level_chase.cpp and level_chase_wide.cpp, after everything else they include
@@ -17,12 +19,11 @@ namespace ff {
 // The wide form is built too (level_chase_wide.cpp), and level_chase() runs it where the
 // processor has the wide registers.
 #define FF_CHASE_WIDE_LANES 1
+constexpr int kWideLanes = 16;  // walkers per call of the wide form
 int chase_lanes_wide(LevelChaseColumns& c, std::size_t at, float t);
 #endif
 
 namespace {
-
-constexpr int kLanes = 8;
 
 template <class V>
 V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y (m a lane mask)
@@ -31,7 +32,7 @@ V negated(V x) { return V::flip_sign(x); }
 template <class V>
 V finite(V x) { return eq(sub(x, x), V::all(0.0f)); }  // x - x is 0 exactly when x is finite, else NaN
 
-// Walkers [at, at + kLanes) of the columns (at a multiple of kLanes): their results and bits
+// Walkers [at, at + V::kLanes) of the columns (at a multiple of it): their results and bits
 // (ored into the columns' bits, which hold none of these lanes yet). Returns the mask (bit per
 // lane) of those to redo one by one.
 template <class V>
@@ -119,10 +120,7 @@ int chase_lanes(LevelChaseColumns& c, std::size_t at, float t) {
   V::store(c.ry + at, ty);
   V::store(c.rz + at, tz);
   V::store(c.rw + at, tw);
-  V::store(c.ux + at, wx);
-  V::store(c.uy + at, wy);
-  V::store(c.uz + at, wz);
-  V::store(c.uw + at, ww);
+  V::store_records(c.unit + at, wx, wy, wz, ww);
   const V finite_rotation = both(both(finite(tx), finite(ty)), both(finite(tz), finite(tw)));
   const V finite_set = both(both(both(finite(nx), finite(ny)), both(finite(nz), finite(wx))),
                             both(finite(wy), both(finite(wz), finite(ww))));
