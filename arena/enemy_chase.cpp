@@ -16,85 +16,133 @@ void EnemyChase::joined(uint32_t slot) {
 
 void EnemyChase::left(uint32_t slot) { ahead_[slot] = {}; }
 
-// The enemy's two halves of the chase live here, beside the one loop that calls them, and are
-// built into it (no call, no saving of registers, per enemy).
-[[gnu::always_inline]] inline ff::Transform* EnemyHealth::chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in, ff::Transform::PlacementRead& read) const {
-  if (!goal.looked || goal.target != target.id()) {
-    goal = {target.id(), true, false, {}};
-    if (const ff::SceneObject* avatar = target.get()) {
-      goal.found = true;
-      goal.position = avatar->transform().position();
-    }
+// The enemy's parts of the chase live here, beside the loops that call them, built into them.
+[[gnu::always_inline]] inline bool EnemyHealth::chase_goal(ChaseGoal& goal) const {
+  if (!goal.looked || goal.target != target.id()) [[unlikely]]
+    look_for_goal(goal);
+  return goal.found;
+}
+
+[[gnu::noinline]] void EnemyHealth::look_for_goal(ChaseGoal& goal) const {
+  goal = {target.id(), true, false, {}};
+  if (const ff::SceneObject* avatar = target.get()) {
+    goal.found = true;
+    goal.position = avatar->transform().position();
   }
-  if (!goal.found) return nullptr;
-  ff::SceneObject* holder = m_parent.get();
-  if (!holder) holder = &*m_parent;  // reports the reference that leads nowhere
-  ff::Transform& mover = holder->transform();
-  read = mover.read_placement();
-  in = {read.placement.position, read.placement.rotation, goal.position, Speed * dt};
-  return &mover;
 }
 
 // Turn toward the avatar at the enemy's own height, walk toward it while moving. Standing
 // exactly over the avatar gives no direction: the enemy then keeps the facing it had rather
-// than snapping to a fixed one.
-[[gnu::always_inline]] inline void EnemyHealth::apply_chase(ff::Transform& mover, const ff::Transform::PlacementRead& read, const ff::LevelChaseResult& r) const {
-  if (r.turns && Moving && is_finite(r.rotation))
-    mover.place_after(read, r.position, r.unit_rotation);
-  else if (r.turns && Moving)
-    mover.set_placement(r.position, r.rotation);  // reports the rotation that is not finite
-  else if (r.turns)
-    mover.set_rotation(r.rotation);
-  else if (Moving)
-    mover.set_position(r.position);
+// than snapping to a fixed one. The usual case, a turn and a step of finite numbers (the
+// lanes' `settable`) while moving, is the pass's own; here is the rest, set as the one-by-one
+// chase sets it.
+[[gnu::always_inline]] inline void EnemyHealth::apply_chase(ff::Transform& mover, const ff::Transform::PlacementMark& mark,
+                                                            const ff::LevelChaseColumns& chunk, uint32_t i, bool moving) {
+  const bool turns = (chunk.turns >> i) & 1;
+  const ff::Quat rotation{chunk.rx[i], chunk.ry[i], chunk.rz[i], chunk.rw[i]};
+  if (turns && moving && is_finite(rotation))
+    mover.place_after(mark, chunk.position(i), chunk.unit_rotation(i));  // reports the number that is not finite
+  else if (turns && moving)
+    mover.set_placement(chunk.position(i), rotation);  // reports the rotation that is not finite
+  else if (turns)
+    mover.set_rotation(rotation);
+  else if (moving)
+    mover.set_position(chunk.position(i));
 }
 
-// In chunks: read where a chunk of enemies stand, turn and step them all (eight at a time), then
-// set each moving object. A chunk's records stay in the nearest cache between the three.
+// An enemy whose moving object is gone: its chase fails as it always did, on the reference.
+[[gnu::noinline]] void EnemyChase::report_lost_mover(const EnemyHealth& enemy) {
+  try {
+    (void)&*enemy.m_parent;  // reports the reference that leads nowhere
+  } catch (...) {
+    report_failure(enemy, std::current_exception());
+  }
+}
+
+// In chunks of the chase's columns, each in a few short loops (few values live in each, so
+// they stay in registers): the chunk's due members, asking ahead for the reads of members some
+// places on; their moving objects and what they chase; where those stand, read straight into
+// the columns; the turn and step of them all, eight at a time; each moving object set from the
+// columns. A chunk's columns and lists stay in the nearest cache throughout.
 void EnemyChase::run(ff::Engine& engine) {
   const float dt = engine.delta_time();
   const float turn = EnemyHealth::kTurnRate * dt;
-  constexpr uint32_t kChunk = 64;
+  constexpr uint32_t kChunk = ff::LevelChaseColumns::kMax;
   constexpr uint32_t kReadAhead = 16;
   uint32_t who[kChunk];
+  EnemyHealth* enemy[kChunk];
   ff::Transform* mover[kChunk];
-  ff::Transform::PlacementRead read[kChunk];
-  ff::LevelChaseInput in[kChunk];
-  ff::LevelChaseResult out[kChunk];
+  ff::Transform::PlacementMark mark[kChunk];
+  ff::LevelChaseColumns chunk;
   const uint32_t n = run_size();
   for (uint32_t next = 0; next < n;) {
-    EnemyHealth::ChaseGoal goal;
-    uint32_t k = 0;
-    for (; next < n && k < kChunk; ++next) {
+    uint32_t count = 0;
+    for (; next < n && count < kChunk; ++next) {
       // Each member's reads miss the cache (its component's chase block, its reference's table
-      // slot, its moving object's transform), and all three are known from the packed lists:
-      // ask for those of a member some places ahead now.
+      // slot, its moving object's transform), and all three are known from the packed lists.
       if (next + kReadAhead < n) {
         if (const ff::Component* a = member_at(next + kReadAhead)) __builtin_prefetch(EnemyHealth::chase_reads(*a));
         __builtin_prefetch(ahead_[next + kReadAhead].slot);
         __builtin_prefetch(ahead_[next + kReadAhead].transform);
       }
-      auto* e = static_cast<EnemyHealth*>(due(next));
-      if (!e) continue;
-      try {
-        if ((mover[k] = e->chase_input(dt, goal, in[k], read[k]))) {
-          ahead_[next] = {mover[k], ff::object_table::slot_address(e->m_parent.id())};
-          who[k++] = next;
-        }
-      } catch (...) {
-        report_failure(*e, std::current_exception());
+      if (auto* e = static_cast<EnemyHealth*>(due(next))) {
+        enemy[count] = e;
+        who[count++] = next;
       }
     }
-    ff::level_chase(in, out, k, turn);
+
+    // Nothing is set while a chunk reads: what its first reads find of the avatar and of the
+    // movers' parents holds for the rest.
+    EnemyHealth::ChaseGoal goal;
+    uint64_t moving = 0;  // bit i: the chunk's enemy i walks
+    uint32_t k = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+      EnemyHealth* e = enemy[j];
+      if (!e->chase_goal(goal)) continue;
+      ff::SceneObject* holder = e->m_parent.get();
+      if (!holder) [[unlikely]] {
+        report_lost_mover(*e);
+        continue;
+      }
+      ff::Transform* m = &holder->transform();
+      ahead_[who[j]] = {m, ff::object_table::slot_address(e->m_parent.id())};
+      enemy[k] = e;
+      who[k] = who[j];
+      mover[k] = m;
+      chunk.gx[k] = goal.position.x;
+      chunk.gy[k] = goal.position.y;
+      chunk.gz[k] = goal.position.z;
+      chunk.max_step[k] = e->Speed * dt;
+      moving |= static_cast<uint64_t>(e->Moving) << k;
+      ++k;
+    }
+    ff::Transform::PlainParents parents;
     for (uint32_t i = 0; i < k; ++i) {
-      // Setting a transform calls nothing, so every member read is still due; asked again all
-      // the same, by its byte, so a step that did stop one could not step it after.
-      auto* e = static_cast<EnemyHealth*>(due(who[i]));
-      if (!e) continue;
+      const ff::Transform::PlacementRead read = mover[i]->read_placement(parents);
+      mark[i] = read;
+      chunk.px[i] = read.placement.position.x;
+      chunk.py[i] = read.placement.position.y;
+      chunk.pz[i] = read.placement.position.z;
+      chunk.qx[i] = read.placement.rotation.x;
+      chunk.qy[i] = read.placement.rotation.y;
+      chunk.qz[i] = read.placement.rotation.z;
+      chunk.qw[i] = read.placement.rotation.w;
+    }
+
+    ff::level_chase(chunk, k, turn);
+
+    const uint64_t settable = chunk.settable & moving;
+    for (uint32_t i = 0; i < k; ++i) {
+      // Setting a transform calls nothing, so every member read is still due (and its Moving
+      // as read); asked again all the same, by its byte, so a step that did stop one could not
+      // step it after.
+      if (!due(who[i])) continue;
+      if (((settable >> i) & 1) && mover[i]->place_if_unchanged(mark[i], chunk.position(i), chunk.unit_rotation(i)))
+        [[likely]] continue;
       try {
-        e->apply_chase(*mover[i], read[i], out[i]);
+        EnemyHealth::apply_chase(*mover[i], mark[i], chunk, i, (moving >> i) & 1);
       } catch (...) {
-        report_failure(*e, std::current_exception());
+        report_failure(*enemy[i], std::current_exception());
       }
     }
   }

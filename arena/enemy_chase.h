@@ -49,6 +49,7 @@ class EnemyChase final : public ff::FrameBatch {
   void left(uint32_t slot) override;
   void moved(uint32_t from, uint32_t to) override { ahead_[to] = ahead_[from]; }
   void squeezed(uint32_t count) override { ahead_.resize(count); }
+  void report_lost_mover(const EnemyHealth& enemy);
 
   // Beside each member: where its moving object's transform and its reference's table slot
   // were last frame, asked for ahead of the member's turn (a stale address only costs a

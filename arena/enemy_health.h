@@ -45,8 +45,7 @@
 #include "platform/math/vec.h"
 
 namespace ff {
-struct LevelChaseInput;
-struct LevelChaseResult;
+struct LevelChaseColumns;
 class Transform;
 class Animator;
 class CameraShake;
@@ -113,15 +112,16 @@ class EnemyHealth final : public ff::Component {
     bool found = false;
     ff::Vec3 position;
   };
-  // One frame of the chase with the frame's delta, in two halves for the pass: what it starts
-  // from and the moving object (null: no target, nothing to do), then what the turn and step
-  // made of it, set on that object (turn toward the avatar, walk while moving). Defined with
-  // the pass (enemy_chase.cpp).
-  // The read of the moving object is kept for the set, which then need not check its parents
-  // again.
-  ff::Transform* chase_input(float dt, ChaseGoal& goal, ff::LevelChaseInput& in, ff::Transform::PlacementRead& read) const;
-  void apply_chase(ff::Transform& mover, const ff::Transform::PlacementRead& read, const ff::LevelChaseResult& r) const;
-  // The block chase_input reads of `enemy` (an EnemyHealth), to ask for ahead.
+  // One frame of the chase, in parts for the pass (enemy_chase.cpp, where they are defined):
+  // where the avatar stands (false: no avatar, nothing to do; looked up out of line when the
+  // enemy names another avatar object than the last), then, once the lanes have turned and
+  // stepped the enemy, what is left of setting its moving object when it is not the usual
+  // finite turn and step while walking (`moving` is Moving as the chunk's read found it).
+  bool chase_goal(ChaseGoal& goal) const;
+  void look_for_goal(ChaseGoal& goal) const;
+  static void apply_chase(ff::Transform& mover, const ff::Transform::PlacementMark& mark,
+                          const ff::LevelChaseColumns& chunk, uint32_t i, bool moving);
+  // The block the pass reads of `enemy` (an EnemyHealth), to ask for ahead.
   static const void* chase_reads(const ff::Component& enemy) { return &static_cast<const EnemyHealth&>(enemy).m_parent; }
   void Die();
   void clone_effect(const ff::ObjectRef& effect);  // 5 units above the moving object, no rotation

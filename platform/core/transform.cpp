@@ -71,6 +71,14 @@ struct ParentChain {
 // the general form.
 bool plain(const Transform& t) { return unturned(t.local_rotation()) && unscaled_one(t.local_scale()); }
 
+Transform::PlacementRead made_read(const Transform::Placement& placement, int plain_depth) {
+  Transform::PlacementRead read;
+  read.reading = Transform::change_clock();
+  read.plain_depth = plain_depth;
+  read.placement = placement;
+  return read;
+}
+
 }  // namespace
 
 Transform::Placement Transform::placement() const {
@@ -111,24 +119,24 @@ void Transform::checked_place(Vec3 world_position, Quat unit) {
   place(world_position, unit);
 }
 
-Transform::PlacementRead Transform::read_placement() const {
-  Vec3 p = local_position_;
-  int depth = 0;
-  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
-    if (depth == kPlainDepth || !t->plain_level()) return general_read();
-    p = t->local_position_ + p;
-  }
-  return {{p, local_rotation_}, clock_, depth};
-}
-
 Transform::PlacementRead Transform::general_read() const {
   Vec3 p = local_position_;
   int depth = 0;
   for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
-    if (!plain(*t)) return {general_placement(), clock_, -1};
+    if (!plain(*t)) return made_read(general_placement(), -1);
     p = t->local_position_ + p;
   }
-  return {{p, local_rotation_}, clock_, depth <= kPlainDepth ? depth : -1};
+  return made_read({p, local_rotation_}, depth <= kPlainDepth ? depth : -1);
+}
+
+Transform::PlacementRead Transform::learning_read(PlainParents& known) const {
+  const PlacementRead read = read_placement();
+  known.clock = read.plain_depth >= 0 ? clock_ : 0;
+  known.parent = parent_;
+  known.depth = read.plain_depth;
+  const Transform* t = parent_;
+  for (int i = 0; i < read.plain_depth; ++i, t = t->parent_) known.positions[i] = t->local_position_;
+  return read;
 }
 
 void Transform::place(Vec3 world_position, Quat q) {

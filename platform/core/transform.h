@@ -56,20 +56,38 @@ class alignas(64) Transform {
   // crowd's chase does those many at a time). A `unit` not so made is kept as given.
   void set_placement_unit(Vec3 world_position, Quat unit);
 
-  // A read of placement() that keeps what setting it again needs: how many parents stand above
-  // when none of them turns or scales (kPlainDepth at most; -1 otherwise) and the change clock
-  // when read. place_after(read, p, unit) is then set_placement_unit(p, unit), the same bits
-  // and errors; when neither this transform nor a parent has changed since the read (their
-  // stamps tell), it takes the parents as the read found them instead of checking each again
-  // (a chasing crowd reads and sets every mover every frame).
+  // A read of placement() that keeps what setting it again needs (its mark): how many parents
+  // stand above when none of them turns or scales (kPlainDepth at most; -1 otherwise) and the
+  // change clock when read. place_after(mark, p, unit) is then set_placement_unit(p, unit), the
+  // same bits and errors; when neither this transform nor a parent has changed since the read
+  // (their stamps tell), it takes the parents as the read found them instead of checking each
+  // again (a chasing crowd reads and sets every mover every frame). place_finite_after is
+  // place_after for a p and unit the caller has found finite (the crowd's vector lanes test
+  // eight movers' numbers at once): the same, without testing them again. place_if_unchanged
+  // is its fast form alone: when nothing has changed since the read it sets and returns true,
+  // else it sets nothing and returns false (it calls nothing and cannot fail).
   static constexpr int kPlainDepth = 4;  // deeper plain chains take the general form
-  struct PlacementRead {
-    Placement placement;
+  struct PlacementMark {
     uint64_t reading = 0;
     int plain_depth = -1;
   };
+  struct PlacementRead : PlacementMark {
+    Placement placement;
+  };
   PlacementRead read_placement() const;
-  void place_after(const PlacementRead& read, Vec3 world_position, Quat unit);
+  // What reads of many transforms in a row keep of the plain parents the last of them found,
+  // so that a read under the same parent, with the change clock where it was then (nothing
+  // has changed anywhere since), takes them without checking or walking them again.
+  struct PlainParents {
+    const Transform* parent = nullptr;
+    uint64_t clock = 0;  // 0: knows nothing (every transform made takes a stamp)
+    int depth = 0;
+    Vec3 positions[kPlainDepth];  // the parents' local positions, nearest first
+  };
+  PlacementRead read_placement(PlainParents& known) const;  // read_placement(), the same bits
+  void place_after(const PlacementMark& read, Vec3 world_position, Quat unit);
+  void place_finite_after(const PlacementMark& read, Vec3 world_position, Quat unit);
+  bool place_if_unchanged(const PlacementMark& read, Vec3 world_position, const Quat& unit);
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -96,6 +114,7 @@ class alignas(64) Transform {
   friend class SceneObject;  // sets parent_; a re-parent moves the world pose without a local change
   Placement general_placement() const;  // placement() when a parent turns or scales
   PlacementRead general_read() const;   // read_placement() past the plain fast walk
+  PlacementRead learning_read(PlainParents& known) const;  // read_placement(known) that misses
   void checked_place(Vec3 world_position, Quat unit);  // set_placement_unit's body
   bool plain_level() const {
     return local_rotation_ == Quat::identity() && local_scale_.x == 1 && local_scale_.y == 1 && local_scale_.z == 1;
@@ -130,28 +149,70 @@ inline bool Transform::moved_since(uint64_t reading) const {
   return false;
 }
 
-// Inline with its fast form (parents that neither turn nor scale, found by the read and
-// unchanged since): the chase pass runs it for every mover every frame. The read stays out of
-// line: built into the pass's read loop it measured slower, though fewer instructions.
-inline void Transform::place_after(const PlacementRead& read, Vec3 world_position, Quat unit) {
+// Inline with their fast forms (parents that neither turn nor scale), as the chase pass reads
+// and sets every mover every frame: built into its loops, the read's numbers go straight to
+// where the pass keeps them, and the set waits on nothing but the stamps and its two stores.
+inline Transform::PlacementRead Transform::read_placement() const {
+  Vec3 p = local_position_;
+  int depth = 0;
+  for (const Transform* t = parent_; t; t = t->parent_, ++depth) {
+    if (depth == kPlainDepth || !t->plain_level()) [[unlikely]]
+      return general_read();
+    p = t->local_position_ + p;
+  }
+  PlacementRead read;
+  read.reading = clock_;
+  read.plain_depth = depth;
+  read.placement = {p, local_rotation_};
+  return read;
+}
+
+inline Transform::PlacementRead Transform::read_placement(PlainParents& known) const {
+  if (parent_ != known.parent || clock_ != known.clock) [[unlikely]]
+    return learning_read(known);
+  Vec3 p = local_position_;
+  for (int i = 0; i < known.depth; ++i) p = known.positions[i] + p;
+  PlacementRead read;
+  read.reading = clock_;
+  read.plain_depth = known.depth;
+  read.placement = {p, local_rotation_};
+  return read;
+}
+
+inline void Transform::place_after(const PlacementMark& read, Vec3 world_position, Quat unit) {
+  if (all_finite(world_position, unit))
+    place_finite_after(read, world_position, unit);
+  else
+    checked_place(world_position, unit);  // reports the number that is not finite
+}
+
+inline void Transform::place_finite_after(const PlacementMark& read, Vec3 world_position, Quat unit) {
+  if (!place_if_unchanged(read, world_position, unit)) [[unlikely]]
+    checked_place(world_position, unit);
+}
+
+inline bool Transform::place_if_unchanged(const PlacementMark& read, Vec3 world_position, const Quat& unit) {
   // Unchanged since the read: the same parents, still plain, in the same places (a re-parent
   // stamps the object re-parented, a change of a parent's turn, scale or place stamps it).
   const Transform* up[kPlainDepth];
   const int depth = read.plain_depth;
-  bool same = depth >= 0 && changed_at_ <= read.reading && all_finite(world_position, unit);
+  bool same = depth >= 0 && changed_at_ <= read.reading;
   const Transform* t = parent_;
   for (int i = 0; same && i < depth; ++i, t = t->parent_) {
     same = t->changed_at_ <= read.reading;
     up[i] = t;
   }
-  if (!same) {
-    checked_place(world_position, unit);
-    return;
-  }
-  assign(local_rotation_, unit);
+  if (!same) [[unlikely]]
+    return false;
   Vec3 p = world_position;
   for (int i = depth; i > 0;) p = p - up[--i]->local_position_;
-  assign(local_position_, p);
+  // assign() of the rotation, then of the position, with the clock moved once for both: the
+  // same stamps.
+  const bool turned = !components_equal(local_rotation_, unit), moved = !(local_position_ == p);
+  if (turned) local_rotation_ = unit;
+  if (moved) local_position_ = p;
+  if (turned || moved) changed_at_ = clock_ += static_cast<uint64_t>(turned) + static_cast<uint64_t>(moved);
+  return true;
 }
 
 }  // namespace ff

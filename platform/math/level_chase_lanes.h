@@ -1,8 +1,10 @@
-// The chase of eight walkers side by side, written once for any vector type that holds eight
-// floats (the narrow one of two 128-bit halves, the wide one of one 256-bit register): each is
+// The chase of many walkers side by side, written once for any vector type of kLanes floats
+// (the narrow one of two 128-bit halves, eight walkers; the wide one of two 256-bit registers,
+// sixteen): each is
 // a set of functions found by argument lookup (add, sub, mul, div, root, gt, lt, le, eq, both,
-// either, unless, lanes; pick where it has its own) and V::all, V::yes, V::flip_sign,
-// V::gather (the inputs' fields as lanes, in their order) and V::scatter. Every lane repeats
+// either, unless, lanes; pick where it has its own) and V::all, V::yes, V::flip_sign, V::load
+// and V::store (eight floats from and to a column, 32-byte aligned), V::store_records (four
+// vectors' lanes as eight 16-byte aligned records of four floats). Every lane repeats
 // level_chase_one()'s operations in the same order; vector roots, divisions, products and sums
 // round exactly as the scalar ones, so each lane's bits are the scalar ones.
 // Included only by level_chase.cpp and level_chase_wide.cpp, after everything else they include
@@ -17,29 +19,30 @@ namespace ff {
 // The wide form is built too (level_chase_wide.cpp), and level_chase() runs it where the
 // processor has the wide registers.
 #define FF_CHASE_WIDE_LANES 1
-int chase_lanes_wide(const LevelChaseInput* in, LevelChaseResult* out, float t);
+constexpr int kWideLanes = 16;  // walkers per call of the wide form
+int chase_lanes_wide(LevelChaseColumns& c, std::size_t at, float t);
 #endif
 
 namespace {
-
-constexpr int kLanes = 8;
 
 template <class V>
 V pick(V m, V x, V y) { return either(both(m, x), unless(m, y)); }  // m ? x : y (m a lane mask)
 template <class V>
 V negated(V x) { return V::flip_sign(x); }
-
-// kLanes walkers; returns the mask (bit per lane) of those to redo one by one.
 template <class V>
-int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
+V finite(V x) { return eq(sub(x, x), V::all(0.0f)); }  // x - x is 0 exactly when x is finite, else NaN
+
+// Walkers [at, at + V::kLanes) of the columns (at a multiple of it): their results and bits
+// (ored into the columns' bits, which hold none of these lanes yet). Returns the mask (bit per
+// lane) of those to redo one by one.
+template <class V>
+int chase_lanes(LevelChaseColumns& c, std::size_t at, float t) {
   const V zero = V::all(0.0f), one = V::all(1.0f), eps = V::all(kNormalizeEpsilon);
   const V yes = V::yes();  // a lane's true
-  V in_lanes[11];  // px py pz qx qy qz qw gx gy gz max_step
-  V::gather(in, in_lanes);
-  const V px = in_lanes[0], py = in_lanes[1], pz = in_lanes[2];
-  const V qx = in_lanes[3], qy = in_lanes[4], qz = in_lanes[5], qw = in_lanes[6];
-  const V gx = in_lanes[7], gy = in_lanes[8], gz = in_lanes[9];
-  const V step = in_lanes[10];
+  const V px = V::load(c.px + at), py = V::load(c.py + at), pz = V::load(c.pz + at);
+  const V qx = V::load(c.qx + at), qy = V::load(c.qy + at), qz = V::load(c.qz + at), qw = V::load(c.qw + at);
+  const V gx = V::load(c.gx + at), gy = V::load(c.gy + at), gz = V::load(c.gz + at);
+  const V step = V::load(c.max_step + at);
 
   // aim and whether it turns
   const V ax = sub(gx, px), ay = sub(py, py), az = sub(gz, pz);
@@ -108,9 +111,21 @@ int chase_lanes(const LevelChaseInput* in, LevelChaseResult* out, float t) {
   const V nx = pick(arrive, gx, add(px, mul(dx, k))), ny = pick(arrive, gy, add(py, mul(dy, k))),
           nz = pick(arrive, gz, add(pz, mul(dz, k)));
 
-  const V keep[11] = {nx, ny, nz, pick(turns, ox, qx), pick(turns, oy, qy), pick(turns, oz, qz), pick(turns, ow, qw),
-                      pick(turns, vx, qx), pick(turns, vy, qy), pick(turns, vz, qz), pick(turns, vw, qw)};
-  V::scatter(keep, turns, out);
+  const V tx = pick(turns, ox, qx), ty = pick(turns, oy, qy), tz = pick(turns, oz, qz), tw = pick(turns, ow, qw);
+  const V wx = pick(turns, vx, qx), wy = pick(turns, vy, qy), wz = pick(turns, vz, qz), ww = pick(turns, vw, qw);
+  V::store(c.nx + at, nx);
+  V::store(c.ny + at, ny);
+  V::store(c.nz + at, nz);
+  V::store(c.rx + at, tx);
+  V::store(c.ry + at, ty);
+  V::store(c.rz + at, tz);
+  V::store(c.rw + at, tw);
+  V::store_records(c.unit + at, wx, wy, wz, ww);
+  const V finite_rotation = both(both(finite(tx), finite(ty)), both(finite(tz), finite(tw)));
+  const V finite_set = both(both(both(finite(nx), finite(ny)), both(finite(nz), finite(wx))),
+                            both(finite(wy), both(finite(wz), finite(ww))));
+  c.turns |= static_cast<uint64_t>(lanes(turns)) << at;
+  c.settable |= static_cast<uint64_t>(lanes(both(turns, both(finite_rotation, finite_set)))) << at;
   return lanes(both(general, turns));
 }
 

@@ -1,7 +1,8 @@
-// The chase's eight lanes in one 256-bit register each, for processors that have them (AVX2):
-// half the vector operations of the two-halves form, one blend for each choice between lanes,
-// and records moved in and out by transposing; the same operations lane by lane (no fused
-// multiply-adds, which round once where the scalar code rounds twice), so the same bits.
+// The chase's lanes in 256-bit registers, for processors that have them (AVX2): eight walkers
+// a register, two registers (sixteen walkers) at a time so that two chains of roots and
+// divisions overlap (one alone leaves the units waiting on each step; four spill more than
+// they gain), one blend for each choice between lanes; the same operations lane by lane (no
+// fused multiply-adds, which round once where the scalar code rounds twice), so the same bits.
 // level_chase() picks this form at run time; nothing else calls it.
 // Pitfall: with only the first 256-bit extension the compiler spells a blend out one lane at a
 // time; AVX2 keeps it one instruction.
@@ -29,75 +30,21 @@ struct W {
   static W all(float x) { return {_mm256_set1_ps(x)}; }
   static W yes() { return {_mm256_castsi256_ps(_mm256_set1_epi32(-1))}; }
   static W flip_sign(W x) { return {_mm256_xor_ps(x.v, _mm256_set1_ps(-0.0f))}; }
-  static void gather(const LevelChaseInput* in, W (&to)[11]);
-  static void scatter(const W (&keep)[11], W turns, LevelChaseResult* out);
+  static W load(const float* p) { return {_mm256_load_ps(p)}; }
+  static void store(float* p, W x) { _mm256_store_ps(p, x.v); }
+  static void store_records(Quat* to, W x, W y, W z, W w) {
+    const __m256 u0 = _mm256_unpacklo_ps(x.v, y.v), u1 = _mm256_unpackhi_ps(x.v, y.v);
+    const __m256 u2 = _mm256_unpacklo_ps(z.v, w.v), u3 = _mm256_unpackhi_ps(z.v, w.v);
+    // m[j]: record j low, record j + 4 high
+    const __m256 m[4] = {_mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2)),
+                         _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int j = 0; j < 4; ++j) {
+      _mm_store_ps(&to[j].x, _mm256_castps256_ps128(m[j]));
+      _mm_store_ps(&to[j + 4].x, _mm256_extractf128_ps(m[j], 1));
+    }
+  }
 };
 
-// The records are moved in and out of lanes whole, by transposing: eight rows of eight floats
-// (and of four) become eight (four) lanes and back, instead of one float at a time.
-static_assert(sizeof(Vec3) == 12 && sizeof(Quat) == 16, "packed vectors");
-static_assert(offsetof(LevelChaseInput, rotation) == 12 && offsetof(LevelChaseInput, goal) == 28 &&
-                  offsetof(LevelChaseInput, max_step) == 40 && sizeof(LevelChaseInput) == 44,
-              "a walker's inputs are eleven floats in a row");
-static_assert(offsetof(LevelChaseResult, rotation) == 12 && offsetof(LevelChaseResult, unit_rotation) == 28 &&
-                  offsetof(LevelChaseResult, turns) == 44 && sizeof(LevelChaseResult) == 48,
-              "a walker's results are eleven floats and the turn's word in a row");
-
-// r[i] = the eight floats of row i; on return r[j] = the j-th float of every row.
-[[gnu::always_inline]] inline void transpose8(__m256 (&r)[8]) {
-  __m256 t[8], s[8];
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
-    t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
-  }
-  for (int i = 0; i < 8; i += 4) {
-    s[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
-    s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
-    s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
-    s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
-  }
-  for (int j = 0; j < 4; ++j) {
-    r[j] = _mm256_permute2f128_ps(s[j], s[j + 4], 0x20);
-    r[j + 4] = _mm256_permute2f128_ps(s[j], s[j + 4], 0x31);
-  }
-}
-
-// m[i] holds row i in its low half and row i + 4 in its high half; on return m[j] holds the
-// j-th float of rows 0-3 low and of rows 4-7 high. Its own inverse.
-[[gnu::always_inline]] inline void transpose4x2(__m256 (&m)[4]) {
-  const __m256 u0 = _mm256_unpacklo_ps(m[0], m[1]), u1 = _mm256_unpackhi_ps(m[0], m[1]);
-  const __m256 u2 = _mm256_unpacklo_ps(m[2], m[3]), u3 = _mm256_unpackhi_ps(m[2], m[3]);
-  m[0] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0));
-  m[1] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
-  m[2] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
-  m[3] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
-}
-
-void W::gather(const LevelChaseInput* in, W (&to)[11]) {
-  __m256 r[8];  // position, rotation, goal.x
-  for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(&in[i].position.x);
-  transpose8(r);
-  for (int j = 0; j < 8; ++j) to[j].v = r[j];
-  __m256 m[4];  // goal, max_step (goal.x again, unused)
-  for (int i = 0; i < 4; ++i)
-    m[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&in[i].goal.x)), _mm_loadu_ps(&in[i + 4].goal.x), 1);
-  transpose4x2(m);
-  for (int j = 1; j < 4; ++j) to[7 + j].v = m[j];
-}
-
-void W::scatter(const W (&keep)[11], W turns, LevelChaseResult* out) {
-  __m256 r[8];  // position, rotation, unit_rotation.x
-  for (int j = 0; j < 8; ++j) r[j] = keep[j].v;
-  transpose8(r);
-  for (int i = 0; i < 8; ++i) _mm256_storeu_ps(&out[i].position.x, r[i]);
-  // unit_rotation's y, z, w and the word holding `turns` (1 or 0 in its first byte, zero padding)
-  __m256 m[4] = {keep[8].v, keep[9].v, keep[10].v, _mm256_and_ps(turns.v, _mm256_castsi256_ps(_mm256_set1_epi32(1)))};
-  transpose4x2(m);
-  for (int i = 0; i < 4; ++i) {
-    _mm_storeu_ps(&out[i].unit_rotation.y, _mm256_castps256_ps128(m[i]));
-    _mm_storeu_ps(&out[i + 4].unit_rotation.y, _mm256_extractf128_ps(m[i], 1));
-  }
-}
 W add(W x, W y) { return {_mm256_add_ps(x.v, y.v)}; }
 W sub(W x, W y) { return {_mm256_sub_ps(x.v, y.v)}; }
 W mul(W x, W y) { return {_mm256_mul_ps(x.v, y.v)}; }
@@ -114,6 +61,39 @@ W unless(W m, W x) { return {_mm256_andnot_ps(m.v, x.v)}; }  // x where m is fal
 int lanes(W m) { return _mm256_movemask_ps(m.v); }
 W pick(W m, W x, W y) { return {_mm256_blendv_ps(y.v, x.v, m.v)}; }  // m ? x : y, m a lane mask
 
+// Sixteen walkers as two registers of eight: one group's chain of roots and divisions leaves
+// the units idle while each waits on the last; two independent chains fill those waits.
+struct W2 {
+  static constexpr int kLanes = 2 * 8;
+  W a, b;
+  static W2 all(float x) { return {W::all(x), W::all(x)}; }
+  static W2 yes() { return {W::yes(), W::yes()}; }
+  static W2 flip_sign(W2 x) { return {W::flip_sign(x.a), W::flip_sign(x.b)}; }
+  static W2 load(const float* p) { return {W::load(p), W::load(p + 8)}; }
+  static void store(float* p, W2 x) {
+    W::store(p, x.a);
+    W::store(p + 8, x.b);
+  }
+  static void store_records(Quat* to, W2 x, W2 y, W2 z, W2 w) {
+    W::store_records(to, x.a, y.a, z.a, w.a);
+    W::store_records(to + 8, x.b, y.b, z.b, w.b);
+  }
+};
+W2 add(W2 x, W2 y) { return {add(x.a, y.a), add(x.b, y.b)}; }
+W2 sub(W2 x, W2 y) { return {sub(x.a, y.a), sub(x.b, y.b)}; }
+W2 mul(W2 x, W2 y) { return {mul(x.a, y.a), mul(x.b, y.b)}; }
+W2 div(W2 x, W2 y) { return {div(x.a, y.a), div(x.b, y.b)}; }
+W2 root(W2 x) { return {root(x.a), root(x.b)}; }
+W2 gt(W2 x, W2 y) { return {gt(x.a, y.a), gt(x.b, y.b)}; }
+W2 lt(W2 x, W2 y) { return {lt(x.a, y.a), lt(x.b, y.b)}; }
+W2 le(W2 x, W2 y) { return {le(x.a, y.a), le(x.b, y.b)}; }
+W2 eq(W2 x, W2 y) { return {eq(x.a, y.a), eq(x.b, y.b)}; }
+W2 both(W2 x, W2 y) { return {both(x.a, y.a), both(x.b, y.b)}; }
+W2 either(W2 x, W2 y) { return {either(x.a, y.a), either(x.b, y.b)}; }
+W2 unless(W2 m, W2 x) { return {unless(m.a, x.a), unless(m.b, x.b)}; }
+int lanes(W2 m) { return lanes(m.a) | (lanes(m.b) << 8); }
+W2 pick(W2 m, W2 x, W2 y) { return {pick(m.a, x.a, y.a), pick(m.b, x.b, y.b)}; }
+
 }  // namespace
 }  // namespace ff
 
@@ -121,7 +101,8 @@ W pick(W m, W x, W y) { return {_mm256_blendv_ps(y.v, x.v, m.v)}; }  // m ? x : 
 
 namespace ff {
 
-int chase_lanes_wide(const LevelChaseInput* in, LevelChaseResult* out, float t) { return chase_lanes<W>(in, out, t); }
+static_assert(W2::kLanes == kWideLanes);
+int chase_lanes_wide(LevelChaseColumns& c, std::size_t at, float t) { return chase_lanes<W2>(c, at, t); }
 
 }  // namespace ff
 

@@ -44,6 +44,16 @@ Vec3 plain_rotate(const Quat& q, Vec3 v);  // q * v
 inline bool is_finite(const Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+// a == b, the four components compared at once where there are vector registers (the same
+// answer: each pair equal as floats, so -0 equals 0 and a NaN equals nothing), for a setter
+// that checks every rotation it is given for a real change.
+inline bool components_equal(const Quat& a, const Quat& b) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&a.x), _mm_loadu_ps(&b.x))) == 0xF;
+#else
+  return a == b;
+#endif
+}
 inline float dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 // Spherical interpolation along the shorter arc; t is clamped to 0..1.
 Quat slerp(Quat a, Quat b, float t);

@@ -164,6 +164,61 @@ TEST(Transform, KeptReadThenSetMatchesSetPlacementBitForBit) {
       }
 }
 
+// Reads in a row that keep what they found of plain parents (a chase chunk's) must each give
+// read_placement()'s numbers, depth and reading, whatever changed since the last read: nothing,
+// a parent's place, turn or scale, a sibling, the object's parent; and reads under other
+// parents in between.
+TEST(Transform, ReadsInARowKeepingThePlainParentsGiveTheOneReadEachTime) {
+  enum class Between { Nothing, ParentMoves, ParentTurns, ParentScales, SiblingMoves, Reparented };
+  for (int depth : {0, 1, 2, 4, 5}) {
+    for (Between between : {Between::Nothing, Between::ParentMoves, Between::ParentTurns, Between::ParentScales,
+                            Between::SiblingMoves, Between::Reparented}) {
+      SCOPED_TRACE(testing::Message() << depth << " parents, change " << static_cast<int>(between));
+      Engine e;
+      SceneObject* parent = nullptr;
+      for (int i = 0; i < depth; ++i) {
+        parent = &e.create_object("Level", parent);
+        parent->transform().set_local_position({0.1f * static_cast<float>(i), -0.0f, 3.3f});
+      }
+      SceneObject& other = e.create_object("Other");
+      other.transform().set_local_position({-1, 2, 0.7f});
+      std::vector<SceneObject*> siblings;
+      for (int i = 0; i < 3; ++i) {
+        SceneObject& o = e.create_object("Sibling", parent);
+        o.transform().set_local_position({0.7f * static_cast<float>(i), 0.25f, -0.0f});
+        o.transform().set_local_euler({0, 40.0f * static_cast<float>(i), 0});
+        siblings.push_back(&o);
+      }
+      SceneObject& elsewhere = e.create_object("Elsewhere", &other);
+      elsewhere.transform().set_local_position({5, 0, 5});
+
+      Transform::PlainParents known;
+      auto expect_one_read = [&known](const SceneObject& o) {
+        const Transform::PlacementRead kept = o.transform().read_placement(known);
+        const Transform::PlacementRead one = o.transform().read_placement();
+        EXPECT_TRUE(same_bits(kept.placement.position, one.placement.position));
+        EXPECT_TRUE(same_bits(kept.placement.rotation, one.placement.rotation));
+        EXPECT_EQ(kept.plain_depth, one.plain_depth);
+        EXPECT_EQ(kept.reading, one.reading);
+      };
+      expect_one_read(*siblings[0]);
+      expect_one_read(*siblings[1]);
+      switch (between) {
+        case Between::Nothing: break;
+        case Between::ParentMoves: if (parent) parent->transform().set_local_position({9, 1, -0.0f}); break;
+        case Between::ParentTurns: if (parent) parent->transform().set_local_euler({0, 60, 0}); break;
+        case Between::ParentScales: if (parent) parent->transform().set_local_scale({1, 2, 1}); break;
+        case Between::SiblingMoves: siblings[0]->transform().set_local_position({4, 4, 4}); break;
+        case Between::Reparented: siblings[2]->set_parent(&elsewhere, false); break;
+      }
+      expect_one_read(*siblings[2]);
+      expect_one_read(*siblings[1]);
+      expect_one_read(elsewhere);
+      expect_one_read(*siblings[0]);
+    }
+  }
+}
+
 TEST(Transform, EulerAnglesApplyAboutZThenXThenY) {
   Engine e;
   Transform& t = e.create_object("T").transform();

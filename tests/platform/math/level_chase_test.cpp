@@ -72,6 +72,47 @@ TEST(LevelChase, ManyAtATimeGivesEachWalkerTheOneByOneBits) {
   }
 }
 
+// The columns' bits: `turns` as each walker's result has it, `settable` exactly where it turns
+// and its rotation, position and unit rotation are all finite numbers, whether the lanes or the
+// one-by-one redo worked the walker out; nothing past the walkers given.
+TEST(LevelChase, ColumnsMarkTheWalkersThatTurnAndThoseWhoseNumbersAreAllFinite) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n : {1, 5, 8, 13, 64}) {
+    std::vector<LevelChaseInput> in = walkers(n, 90u + static_cast<unsigned>(n));
+    if (n >= 8) {
+      in[0].goal.y = inf;       // steps to a number that is not finite, turns in the lanes
+      in[2].max_step = nan;     // likewise
+      in[3].position.x = inf;   // redone one by one
+      in[4].rotation.w = nan;
+      in[6].position = {3e38f, 0, 0};  // finite, its step is not
+      in[6].goal = {-3e38f, 0, 1};
+    }
+    for (ChaseLanes lanes : {ChaseLanes::Narrow, ChaseLanes::Wide}) {
+      if (!has_chase_lanes(lanes)) continue;
+      SCOPED_TRACE(::testing::Message() << (lanes == ChaseLanes::Wide ? "wide" : "narrow") << ", " << n << " walkers");
+      LevelChaseColumns c;
+      c.turns = c.settable = ~uint64_t{0};  // stale bits from an earlier chunk
+      for (int i = 0; i < n; ++i) c.set_input(static_cast<size_t>(i), in[static_cast<size_t>(i)]);
+      level_chase(c, static_cast<size_t>(n), 0.8f, lanes);
+      int turning_unset = 0;
+      for (int i = 0; i < n; ++i) {
+        const LevelChaseResult r = level_chase_one(in[static_cast<size_t>(i)], 0.8f);
+        EXPECT_TRUE(same(c.result(static_cast<size_t>(i)), r)) << "walker " << i;
+        const bool settable = r.turns && is_finite(r.rotation) && is_finite(r.position) && is_finite(r.unit_rotation);
+        EXPECT_EQ(((c.settable >> i) & 1) != 0, settable) << "walker " << i;
+        turning_unset += r.turns && !settable;
+      }
+      if (n < 64) {
+        EXPECT_EQ(c.turns >> n, 0u) << "no bits past the walkers";
+        EXPECT_EQ(c.settable >> n, 0u);
+      }
+      if (n >= 8) {
+        EXPECT_GE(turning_unset, 3) << "the cases meant to turn to numbers that are not finite";
+      }
+    }
+  }
+}
+
 // level_chase_one is the chase the enemies always ran, written with the general math.
 TEST(LevelChase, OneByOneIsTheGeneralTurnAndStep) {
   for (const LevelChaseInput& w : walkers(2000, 7)) {
