@@ -71,7 +71,7 @@ void PhysicsWorld::Impl::update_contacts() {
   // standing still until moved again (skipped by the next passes), all while their proxies are
   // at hand (their records are not read). A pair of two movers may be looked at twice; the
   // second look changes nothing. Read ahead: the proxy, then its partners' shapes.
-  constexpr size_t kProxiesAhead = 8, kPartnersAhead = 4;
+  constexpr size_t kProxiesAhead = 16, kPartnersAhead = 8;
   const size_t n = activated.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead].proxy);

@@ -58,8 +58,11 @@ struct alignas(64) ColliderRecord : BodyTag {
   float mass = 1;
   bool use_gravity = true;
   Vec3 velocity_before_step{};
-  // Where a static or kinematic collider's library object is built (`object` points here).
-  alignas(16) unsigned char still_object[sizeof(btCollisionObject)];
+  // Where a static or kinematic collider's library object is built (`object` points here). It
+  // starts 8 bytes short of the record's fourth line, so the object's world transform, which
+  // follows its table pointer and which the pose pass writes for every moved collider, fills
+  // that one line instead of straddling two.
+  alignas(alignof(btCollisionObject)) unsigned char still_object[sizeof(btCollisionObject)];
 
   btRigidBody* body() const { return motion == Motion::Dynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
   btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
