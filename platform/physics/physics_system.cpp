@@ -267,7 +267,9 @@ void PhysicsSystem::sync_transforms() {
   // A crowd's objects and their parents lie all over memory, and each parent is found through
   // the one below: ask for them a few entries ahead (the object's layer and transform, then its
   // parent's transform, then the grandparent's), so their cache misses overlap instead of
-  // queueing one behind another.
+  // queueing one behind another. The world's state for the collider (the two lines set_pose
+  // reads) is asked for too, whether or not the object moved: looking at the stamps first to
+  // decide cost more than the lines it spared, and in a chasing crowd nearly every one moves.
   constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3, kWorldAhead = 8;
   for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
