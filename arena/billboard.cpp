@@ -37,6 +37,11 @@ bool same_bits(const ff::Quat& a, const ff::Quat& b) {
 
 void Billboard::describe(ff::TypeBuilder<Billboard>& t) { t.field("cam", &Billboard::cam); }
 
+// The late walk asks ahead for a component's first lines; what the turn was last worked out
+// from ends a line further on, so that end is named too (a health bar per enemy, each read
+// every frame).
+Billboard::Billboard() { set_walk_hint(reinterpret_cast<const char*>(&turned_to_) + sizeof(turned_to_) - 1); }
+
 void Billboard::on_late_frame() {
   const ff::SceneObject* camera = cam.is_set() ? cam.get() : main_camera();
   if (!camera) {

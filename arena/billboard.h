@@ -34,6 +34,7 @@ class Billboard final : public ff::Component {
  public:
   FF_COMPONENT(Billboard)
   static void describe(ff::TypeBuilder<Billboard>& t);
+  Billboard();
 
   ff::ObjectRef cam;  // the camera's object; unset: the main camera
 

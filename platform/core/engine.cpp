@@ -301,8 +301,8 @@ void Engine::step(float dt) {
   using Lists = Impl::LiveLists;
   // A crowd's components and objects lie scattered through the heap, and a callback mostly
   // reads its component, its object's transform and those above it: one after another, each
-  // found through the last. The walk asks for them ahead instead, in stages (the component
-  // some entries ahead, its transform once that has come, then the parent's and the
+  // found through the last. The walk asks for them ahead instead, in stages (the component's
+  // first two lines some entries ahead, its transform once that has come, then the parent's and the
   // grandparent's, and the one more place a component may name), so the misses of many
   // entries overlap. Asking reads only lines asked for stages earlier and never changes anything.
   auto each_live = [this](Lists::Kind kind, auto&& call) {
@@ -316,7 +316,10 @@ void Engine::step(float dt) {
     };
     for (size_t i = 0; i < n; ++i) {
       if (i + kComponentAhead < n)
-        if (const Component* c = list.awake(i + kComponentAhead)) __builtin_prefetch(c);
+        if (const Component* c = list.awake(i + kComponentAhead)) {
+          __builtin_prefetch(c);
+          __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);  // the base fills most of the first line
+        }
       if (i + kTransformAhead < n)
         if (const Component* c = list.awake(i + kTransformAhead)) {
           __builtin_prefetch(&c->object_->transform_);

@@ -222,7 +222,7 @@ void PhysicsSystem::leave_world(Collider& c) {
 
 void PhysicsSystem::list_moving(Collider& c, int layer, const Pose& pose) {
   c.moving_slot_ = static_cast<uint32_t>(moving_.size());
-  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, layer, pose});
+  moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, world_.pose_state(c.handle_), layer, pose});
 }
 
 void PhysicsSystem::unlist_moving(Collider& c) {
@@ -267,10 +267,14 @@ void PhysicsSystem::sync_transforms() {
   // A crowd's objects and their parents lie all over memory, and each parent is found through
   // the one below: ask for them a few entries ahead (the object's layer and transform, then its
   // parent's transform, then the grandparent's), so their cache misses overlap instead of
-  // queueing one behind another.
-  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3;
+  // queueing one behind another. The world's state for the collider (the line set_pose reads)
+  // is asked for too, whether or not the object moved: looking at the stamps first to
+  // decide cost more than the lines it spared, and in a chasing crowd nearly every one moves.
+  constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3, kWorldAhead = 8;
   for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
+    if (i + kWorldAhead < n)
+      if (const void* state = moving_[i + kWorldAhead].world_state) __builtin_prefetch(state);
     if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object);
     if (i + kParentsAhead < n)
       if (const Transform* parent = moving_[i + kParentsAhead].object->transform().parent()) __builtin_prefetch(parent);

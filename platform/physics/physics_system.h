@@ -102,6 +102,7 @@ class PhysicsSystem final : public EngineSystem {
     Collider* collider;
     uint64_t synced_at;  // the transform change clock when the pose was last read
     ColliderHandle handle;
+    const void* world_state;  // where the world's set_pose reads (asked for ahead, see sync_transforms)
     int pushed_layer;  // the layer the world has
     Pose pushed_pose;  // the object pose the world last got (or a dynamic body last gave)
   };

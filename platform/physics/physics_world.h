@@ -57,6 +57,10 @@ class PhysicsWorld {
   // nothing) when the pose is the one the world already has.
   bool set_pose(ColliderHandle h, const Pose& pose);
   Pose pose(ColliderHandle h) const;
+  // Where set_pose reads the collider's state (one line), for a caller about to move many
+  // colliders that asks the cache for each a few calls ahead: a hint only, never read through,
+  // the same place for as long as the collider lives. A stale or empty handle gives null.
+  const void* pose_state(ColliderHandle h) const;
   // Replaces the shape (size, radius, center...), keeping pairs and their contact state.
   void set_shape(ColliderHandle h, const ShapeDesc& shape);
   Motion motion(ColliderHandle h) const;

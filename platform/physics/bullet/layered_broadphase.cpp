@@ -127,6 +127,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->m_collisionFilterGroup = group;
   p->m_collisionFilterMask = mask;
   p->m_uniqueId = next_uid_++;
+  p->id = static_cast<uint32_t>(p->m_uniqueId);
   p->m_aabbMin = aabb_min;
   p->m_aabbMax = aabb_max;
   p->tag = static_cast<const BodyTag*>(object->getUserPointer());

@@ -137,7 +137,9 @@ struct Proxy : btBroadphaseProxy {
   bool awake = false;   // a static or kinematic proxy moved or changed this step (the world sets it)
   bool queued = false;  // in the list of proxies to re-pair at the next step
   bool bodies_awake = false;  // a static or kinematic proxy's library object is active this step (the world sets it)
-  uint16_t tree = 0;
+  // The library's m_uniqueId, kept on this line too: the contact pass orders two movers by their
+  // ids, and a visit to each partner's first line for it cost a cache miss per pair.
+  uint32_t id = 0;
   FatBounds fat;  // the leaf's bounds, without walking to the leaf (plain floats, see body_grid.h)
   ContactShape shape;
   PartnerList partners;  // the proxies it has a pair with
@@ -148,6 +150,7 @@ struct Proxy : btBroadphaseProxy {
   // member number there.
   GridRange grid;
   uint32_t grid_member = 0;
+  uint16_t tree = 0;  // its tree (tree_index), read when its leaf is re-inserted or removed
 };
 
 static_assert(sizeof(Partner) * 4 + sizeof(uint32_t) <= 64, "a proxy's first four partners must share one line");

@@ -335,6 +335,7 @@ void PhysicsWorld::destroy(ColliderHandle h) {
 bool PhysicsWorld::valid(ColliderHandle h) const { return impl_->find(h) != nullptr; }
 void* PhysicsWorld::user(ColliderHandle h) const { return impl_->get(h, "user").user; }
 Pose PhysicsWorld::pose(ColliderHandle h) const { return impl_->get(h, "pose").pose; }
+const void* PhysicsWorld::pose_state(ColliderHandle h) const { return impl_->find(h); }
 Motion PhysicsWorld::motion(ColliderHandle h) const { return impl_->get(h, "motion").motion; }
 bool PhysicsWorld::is_trigger(ColliderHandle h) const { return impl_->get(h, "is_trigger").trigger; }
 int PhysicsWorld::layer(ColliderHandle h) const { return impl_->get(h, "layer").layer_value; }
@@ -385,7 +386,7 @@ void PhysicsWorld::Impl::apply_pending_poses() {
     if (i + kObjectsAhead < n) {
       const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
       if (next.pose_pending) {
-        // Written whole here, and it straddles two lines (it sits 8 bytes into a 16-aligned object).
+        // Written whole here: one line in a record (see still_object), two for a body's.
         const char* t = reinterpret_cast<const char*>(&next.object->getWorldTransform());
         __builtin_prefetch(t, 1);
         __builtin_prefetch(t + sizeof(btTransform) - 1, 1);

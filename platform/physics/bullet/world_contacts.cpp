@@ -59,7 +59,7 @@ void PhysicsWorld::Impl::emit(ContactKind kind, const ColliderRecord& a, const C
 
 void PhysicsWorld::Impl::trigger_pair_dropping(const Proxy& a, const Proxy& b, bool touching) {
   if (!touching) return;
-  const bool a_first = a.m_uniqueId < b.m_uniqueId;
+  const bool a_first = a.id < b.id;
   emit(ContactKind::TriggerEnd, record_of_proxy(a_first ? a : b), record_of_proxy(a_first ? b : a));
 }
 
@@ -71,10 +71,14 @@ void PhysicsWorld::Impl::update_contacts() {
   // standing still until moved again (skipped by the next passes), all while their proxies are
   // at hand (their records are not read). A pair of two movers may be looked at twice; the
   // second look changes nothing. Read ahead: the proxy, then its partners' shapes.
-  constexpr size_t kProxiesAhead = 8, kPartnersAhead = 4;
+  constexpr size_t kProxiesAhead = 16, kPartnersAhead = 8;
   const size_t n = activated.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kProxiesAhead < n) physics_detail::prefetch_proxy(activated[i + kProxiesAhead].proxy);
+    if (i + kProxiesAhead < n)
+      if (const Proxy* ahead = activated[i + kProxiesAhead].proxy) {  // its kind, flags, id and shape, and its partners
+        __builtin_prefetch(&ahead->kind);
+        __builtin_prefetch(&ahead->partners);
+      }
     if (i + kPartnersAhead < n)
       if (const Proxy* ahead = activated[i + kPartnersAhead].proxy)
         for (const physics_detail::Partner& e : ahead->partners)
@@ -98,11 +102,11 @@ void PhysicsWorld::Impl::update_trigger_contacts(Proxy& p) {
     const Proxy& q = *e.other;
     // A pair whose both sides moved is left to the side with the smaller id while that one
     // has yet to be looked at.
-    if (moved_this_step(q) && q.m_uniqueId < p.m_uniqueId) continue;  // (a still q is not asked its id)
+    if (moved_this_step(q) && q.id < p.id) continue;  // (a still q is not asked its id)
     const bool touching = physics_detail::shapes_touch(p.shape, q.shape);
     if (touching == e.touching) continue;
     physics_detail::LayeredBroadphase::set_touching(p, i, touching);
-    const bool p_first = p.m_uniqueId < q.m_uniqueId;
+    const bool p_first = p.id < q.id;
     emit(touching ? ContactKind::TriggerBegin : ContactKind::TriggerEnd, record_of_proxy(p_first ? p : q),
          record_of_proxy(p_first ? q : p));
   }

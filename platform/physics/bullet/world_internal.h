@@ -30,25 +30,29 @@ struct LibraryObjectDeleter {
   }
 };
 
-// One collider of the world. Records sit side by side in blocks in slot order, and what the pose
-// and contact passes read of a moved collider fills the first two lines, so a crowd's records
-// stream in one after another instead of arriving one scattered miss at a time. A static or
+// One collider of the world. Records sit side by side in blocks in slot order; what set_pose
+// reads of a moved collider fills the first line and what taking its pose reads the first two,
+// so a crowd's records stream in one after another instead of arriving one scattered miss at a
+// time, and the system's pose pass, which asks for each record ahead of its set_pose, asks for
+// one line, not two. A static or
 // kinematic collider's library object lives in the record too (its transform a line further).
 struct alignas(64) ColliderRecord : BodyTag {
+  // What set_pose reads and writes: the first line.
   uint32_t generation = 1;
   bool alive = false;
   bool trigger = false;
   bool pose_pending = false;   // handed a new pose that the library objects and bounds do not have yet
   bool rescale_pending = false;  // ... with a new scale, so a new shape too
+  Pose pose;
   Motion motion = Motion::Kinematic;
   // The shape at its current scale, for exact point tests (containment, distance).
   float radius = 0;      // sphere, capsule
+  // What taking the pose reads besides: the second line.
   Proxy* proxy = nullptr;  // its broadphase proxy (the object's handle, without a visit to the object)
   std::unique_ptr<btCollisionObject, LibraryObjectDeleter> object;  // a btRigidBody when dynamic
   uint32_t activated_at = 0;  // its entry in the world's list of colliders woken this step (when its proxy is awake)
   float half_segment = 0;  // capsule: half the distance between the cap centres
   ShapeDesc shape_desc;
-  Pose pose;
   // Read far less often.
   void* user = nullptr;
   Vec3 half_extents{};   // box
@@ -58,8 +62,11 @@ struct alignas(64) ColliderRecord : BodyTag {
   float mass = 1;
   bool use_gravity = true;
   Vec3 velocity_before_step{};
-  // Where a static or kinematic collider's library object is built (`object` points here).
-  alignas(16) unsigned char still_object[sizeof(btCollisionObject)];
+  // Where a static or kinematic collider's library object is built (`object` points here). It
+  // starts 8 bytes short of the record's fourth line, so the object's world transform, which
+  // follows its table pointer and which the pose pass writes for every moved collider, fills
+  // that one line instead of straddling two.
+  alignas(alignof(btCollisionObject)) unsigned char still_object[sizeof(btCollisionObject)];
 
   btRigidBody* body() const { return motion == Motion::Dynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
   btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
