@@ -6,72 +6,103 @@ namespace {
 
 constexpr size_t kFirstCapacity = 256;
 
+// Whether slot `at` lies in the cyclic run (from, to] of a table.
+bool in_run(size_t from, size_t at, size_t to) {
+  return from <= to ? from < at && at <= to : from < at || at <= to;
+}
+
 }  // namespace
 
 void BodyGrid::rebuild(size_t capacity) {
-  std::vector<Slot> old(capacity);
-  old.swap(slots_);
+  std::vector<uint64_t> old_keys(capacity, kFree);
+  std::vector<Cell> old_slots(capacity);
+  old_keys.swap(keys_);
+  old_slots.swap(slots_);
   shift_ = 64 - __builtin_ctzll(capacity);
-  cells_ = empty_cells_ = 0;
-  reach_ = GridRange{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
   const size_t mask = capacity - 1;
-  for (const Slot& kept : old) {
-    if (kept.key == kFree) continue;
-    if (kept.count == 0) {
-      if (kept.spill != kNoSpill) free_spills_.push_back(kept.spill);
-      continue;
-    }
-    size_t i = home_of(kept.key);
-    while (slots_[i].key != kFree) i = (i + 1) & mask;
-    slots_[i] = kept;
-    ++cells_;
+  for (size_t s = 0; s < old_keys.size(); ++s) {
+    if (old_keys[s] == kFree) continue;
+    size_t i = home_of(old_keys[s]);
+    while (keys_[i] != kFree) i = (i + 1) & mask;
+    keys_[i] = old_keys[s];
+    slots_[i] = old_slots[s];
+  }
+  redraw_reach();
+}
+
+void BodyGrid::redraw_reach() {
+  reach_ = GridRange{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
+  erased_since_reach_ = 0;
+  for (const uint64_t k : keys_) {
+    if (k == kFree) continue;
     for (int a = 0; a < 3; ++a) {
-      const auto at = static_cast<int32_t>(kept.key >> (42 - 21 * a) & 0x1FFFFFu) - grid_detail::kLimit;
+      const auto at = static_cast<int32_t>(k >> (42 - 21 * a) & 0x1FFFFFu) - grid_detail::kLimit;
       reach_.lo[a] = std::min(reach_.lo[a], at);
       reach_.hi[a] = std::max(reach_.hi[a], at);
     }
   }
 }
 
-BodyGrid::Slot& BodyGrid::find_or_add(uint64_t k) {
-  if (2 * (cells_ + 1) > slots_.size()) {
-    const size_t live = cells_ - empty_cells_ + 1;
-    size_t capacity = std::max(kFirstCapacity, slots_.size());
-    while (2 * (live + live / 2) > capacity) capacity *= 2;  // room to grow after the sweep
+size_t BodyGrid::find_or_add(uint64_t k) {
+  if (2 * (cells_ + 1) > keys_.size()) {
+    size_t capacity = std::max(kFirstCapacity, keys_.size());
+    while (2 * (cells_ + 1) > capacity) capacity *= 2;
     rebuild(capacity);
   }
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = keys_.size() - 1;
   size_t i = home_of(k);
-  for (; slots_[i].key != kFree; i = (i + 1) & mask)
-    if (slots_[i].key == k) return slots_[i];
-  slots_[i].key = k;
+  for (; keys_[i] != kFree; i = (i + 1) & mask)
+    if (keys_[i] == k) return i;
+  keys_[i] = k;
   ++cells_;
-  ++empty_cells_;  // until the caller fills it
-  return slots_[i];
+  return i;
+}
+
+void BodyGrid::erase_slot(size_t i) {
+  Cell& gone = slots_[i];
+  if (gone.spill != kNoSpill) free_spills_.push_back(gone.spill);
+  // Backward shift: each later key of the probe run whose home does not lie after the hole
+  // moves into it, so every key stays reachable from its home without a gap.
+  const size_t mask = keys_.size() - 1;
+  for (size_t j = (i + 1) & mask; keys_[j] != kFree; j = (j + 1) & mask) {
+    if (in_run(i, home_of(keys_[j]), j)) continue;
+    keys_[i] = keys_[j];
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  keys_[i] = kFree;
+  slots_[i] = Cell{};
+  --cells_;
+  // The reach only grows as cells come; once as many left as the table has slots, it is drawn
+  // again about those still there (a scan of the keys, paid for by the erasures).
+  if (++erased_since_reach_ >= keys_.size()) redraw_reach();
 }
 
 void BodyGrid::add_entries(uint32_t member, uint8_t layer, const GridRange& r) {
+  uint32_t* places = places_of(member);
+  uint32_t ordinal = 0;
   for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
     for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-        Slot& slot = find_or_add(key(x, y, z));
-        if (slot.count == 0) --empty_cells_;
-        const Entry e{member, layer, static_cast<uint8_t>((x == r.lo[0]) | (y == r.lo[1]) << 1 | (z == r.lo[2]) << 2)};
-        if (slot.count < kInline) {
-          slot.first[slot.count] = e;
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z, ++ordinal) {
+        Cell& cell = slots_[find_or_add(key(x, y, z))];
+        const Entry e{member, layer, static_cast<uint8_t>((x == r.lo[0]) | (y == r.lo[1]) << 1 | (z == r.lo[2]) << 2),
+                      static_cast<uint16_t>(std::min(ordinal, uint32_t{UINT16_MAX}))};
+        if (ordinal < kPlaces) places[ordinal] = cell.count;
+        if (cell.count < kInline) {
+          cell.first[cell.count] = e;
         } else {
-          if (slot.spill == kNoSpill) {
+          if (cell.spill == kNoSpill) {
             if (free_spills_.empty()) {
-              slot.spill = static_cast<uint32_t>(spills_.size());
+              cell.spill = static_cast<uint32_t>(spills_.size());
               spills_.emplace_back();
             } else {
-              slot.spill = free_spills_.back();
+              cell.spill = free_spills_.back();
               free_spills_.pop_back();
             }
           }
-          spills_[slot.spill].push_back(e);
+          spills_[cell.spill].push_back(e);
         }
-        ++slot.count;
+        ++cell.count;
       }
   for (int a = 0; a < 3; ++a) {
     reach_.lo[a] = std::min(reach_.lo[a], r.lo[a]);
@@ -80,22 +111,29 @@ void BodyGrid::add_entries(uint32_t member, uint8_t layer, const GridRange& r) {
 }
 
 void BodyGrid::drop_entries(uint32_t member, const GridRange& r) {
+  const uint32_t* places = places_of(member);
+  uint32_t ordinal = 0;
   for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
     for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-        if (cells_ == 0) return;
-        auto* slot = const_cast<Slot*>(find(key(x, y, z)));
-        if (!slot) continue;
-        // The last entry takes the dropped one's place.
-        for (uint32_t i = 0; i < slot->count; ++i)
-          if (entry(*slot, i).member == member) {
-            const uint32_t last = slot->count - 1;
-            entry(*slot, i) = entry(*slot, last);
-            if (last >= kInline) spills_[slot->spill].pop_back();
-            slot->count = last;
-            if (last == 0) ++empty_cells_;
-            break;
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z, ++ordinal) {
+        const size_t s = find(key(x, y, z));
+        if (s == kAbsent) continue;
+        Cell& cell = slots_[s];
+        uint32_t i = ordinal < kPlaces ? places[ordinal] : 0;
+        if (ordinal >= kPlaces || i >= cell.count || entry(cell, i).member != member) {
+          for (i = 0; i < cell.count && entry(cell, i).member != member; ++i) {
           }
+          if (i == cell.count) continue;
+        }
+        // The last entry takes the dropped one's place (the order the cell's entries are handed
+        // over in depends on this).
+        const uint32_t last = cell.count - 1;
+        Entry& moved = entry(cell, i);
+        moved = entry(cell, last);
+        if (moved.ordinal < kPlaces) places_of(moved.member)[moved.ordinal] = i;
+        if (last >= kInline) spills_[cell.spill].pop_back();
+        cell.count = last;
+        if (last == 0) erase_slot(s);
       }
 }
 
@@ -104,6 +142,7 @@ uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const Gri
   if (free_members_.empty()) {
     member = static_cast<uint32_t>(members_.size());
     members_.emplace_back();
+    places_.resize(places_.size() + kPlaces);
   } else {
     member = free_members_.back();
     free_members_.pop_back();

@@ -10,13 +10,18 @@
 // leaf test that follows picks the same candidates the tree walk would.
 //
 // What a sweep reads is kept small and close: cells are found through one flat table (open
-// addressing) whose slots hold the key and the cell's first entries in one cache line, and
-// each entry carries what the walk filters on (the proxy's layer, whether the cell is the first
-// of its range on each axis) and names the proxy's member record, where its leaf bounds sit
-// beside its address. Members are dense, so the leaf tests of a sweep (two of three fail) read
-// a small array that stays in the cache instead of one scattered proxy each. A cell that
-// empties keeps its slot (bodies come back to where bodies were) until the table fills, when
-// the empty ones are swept out, so a world whose bodies wander far does not grow without end.
+// addressing) whose keys lie in a dense array of their own (a sweep's look-ups, half of which
+// find no cell, probe a few kilobytes that stay in the cache), beside which each cell's count
+// and first entries fill one cache line. Each entry carries what the walk filters on (the
+// proxy's layer, whether the cell is the first of its range on each axis) and names the
+// proxy's member record, where its leaf bounds sit beside its address. Members are dense, so
+// the leaf tests of a sweep (two of three fail) read a small array that stays in the cache
+// instead of one scattered proxy each. A cell that empties leaves the table at once (the
+// entries after it in its probe run shift back), so the table holds only cells with bodies in
+// them: a thousand bullets flying every way leave a trail of cells they flew through, which,
+// kept, filled the table to twice its size and out of the cache.
+// Each member keeps where its entry sits in each of its first cells, so a proxy that changes
+// cells drops its entries without searching a crowded cell's list for them.
 // Pitfall: a proxy spans every cell its bounds touch; for_each_in hands each one over once,
 // and in an order that depends only on the order of insert, move and remove calls.
 #pragma once
@@ -85,48 +90,58 @@ class BodyGrid {
   struct Entry {
     uint32_t member;
     uint8_t layer;
-    uint8_t firsts;  // bit a: this cell is the lowest of the proxy's range on axis a
-    uint16_t unused = 0;
+    uint8_t firsts;    // bit a: this cell is the lowest of the proxy's range on axis a
+    uint16_t ordinal;  // the cell's place in the proxy's range, in the order its cells are listed
   };
-  static constexpr uint32_t kInline = 6;
+  static constexpr uint32_t kInline = 7;
   static constexpr uint32_t kNoSpill = ~uint32_t{0};
-  // A slot of the table: a cell under its key, its first entries beside it, so a look-up of a
-  // cell of a few bodies reads one line. Entries past the first few sit in a spill list.
-  struct alignas(64) Slot {
-    uint64_t key = kFree;
+  // A cell's entries: its first ones beside its count in one line, the rest in a spill list.
+  struct alignas(64) Cell {
     uint32_t count = 0;
     uint32_t spill = kNoSpill;  // in spills_; holds entries kInline.. once the cell had that many
     std::array<Entry, kInline> first{};
   };
-  static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+  static_assert(sizeof(Cell) == 64, "a cell is one cache line");
   static constexpr uint64_t kFree = ~uint64_t{0};  // no key reaches it (63 bits are used)
+  // Where a member's entries sit in its first cells (in the order of its range), so leaving a
+  // cell needs no search; the entries of cells past these are searched for.
+  static constexpr uint32_t kPlaces = 16;
 
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
-  const Slot* find(uint64_t k) const;
-  Slot& find_or_add(uint64_t k);
-  void rebuild(size_t capacity);  // also drops the cells that are empty
+  static constexpr size_t kAbsent = ~size_t{0};
+  size_t find(uint64_t k) const;  // the cell's slot, or kAbsent
+  size_t find_or_add(uint64_t k);
+  void erase_slot(size_t i);  // a cell that emptied
+  void rebuild(size_t capacity);
+  void redraw_reach();
   void add_entries(uint32_t member, uint8_t layer, const GridRange& r);
   void drop_entries(uint32_t member, const GridRange& r);
-  Entry& entry(Slot& s, uint32_t i) { return i < kInline ? s.first[i] : spills_[s.spill][i - kInline]; }
+  Entry& entry(Cell& c, uint32_t i) { return i < kInline ? c.first[i] : spills_[c.spill][i - kInline]; }
+  uint32_t* places_of(uint32_t member) { return &places_[static_cast<size_t>(member) * kPlaces]; }
 
-  std::vector<Slot> slots_;  // a power of two of them, at most half in use
+  std::vector<uint64_t> keys_;  // a power of two of them, at most half in use
+  std::vector<Cell> slots_;     // beside keys_
   int shift_ = 64;
-  size_t cells_ = 0, empty_cells_ = 0;  // slots in use, and those of them whose cell is empty
-  // Holds every cell with an entry (it only grows, until a rebuild draws it about the cells kept):
-  // a box outside it, such as a bullet's sweep beyond a crowd, looks up no cell at all.
+  size_t cells_ = 0;            // slots in use: every one holds an entry
+  size_t erased_since_reach_ = 0;
+  // Holds every cell with an entry (it only grows, until it is drawn again about the cells in
+  // the table, once as many cells left the table as it has slots): a box outside it, such as a
+  // bullet's sweep beyond a crowd, looks up no cell at all.
   GridRange reach_{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
   std::vector<std::vector<Entry>> spills_;
   std::vector<uint32_t> free_spills_;
   std::vector<Member> members_;
+  std::vector<uint32_t> places_;  // kPlaces per member
   std::vector<uint32_t> free_members_;
 };
 
-inline const BodyGrid::Slot* BodyGrid::find(uint64_t k) const {
-  const size_t mask = slots_.size() - 1;
+inline size_t BodyGrid::find(uint64_t k) const {
+  if (keys_.empty()) return kAbsent;
+  const size_t mask = keys_.size() - 1;
   for (size_t i = home_of(k);; i = (i + 1) & mask) {
-    if (slots_[i].key == k) return &slots_[i];
-    if (slots_[i].key == kFree) return nullptr;
+    if (keys_[i] == k) return i;
+    if (keys_[i] == kFree) return kAbsent;
   }
 }
 
@@ -169,32 +184,37 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
 
 template <class F>
 void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
-  if (cells_ == empty_cells_) return;
+  if (cells_ == 0) return;
   for (int a = 0; a < 3; ++a)
     if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
-  // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
-  // per cell.
-  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
-    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
-      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
+  // The keys are probed first (a small array, in the cache), and the lines of the cells found
+  // asked for together, so the visits below wait on memory once, not once per cell.
+  std::array<size_t, kMostCells> found;
+  std::array<uint8_t, kMostCells> box_firsts;
+  uint32_t n = 0;
   for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
     for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
       for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {
-        const Slot* slot = find(key(x, y, z));
-        if (!slot) continue;
+        const size_t i = find(key(x, y, z));
+        if (i == kAbsent) continue;
+        __builtin_prefetch(&slots_[i]);
+        found[n] = i;
         // A proxy is handed over in the first cell that both it and the box cover: on each axis,
         // the box's first cell or the proxy's own.
-        const uint8_t box_firsts = static_cast<uint8_t>((x == q.lo[0]) | (y == q.lo[1]) << 1 | (z == q.lo[2]) << 2);
-        auto visit = [&](const Entry& e) {
-          if ((layer_mask >> e.layer & 1u) && (e.firsts | box_firsts) == 7) fn(members_[e.member]);
-        };
-        const uint32_t n = slot->count;
-        // The members of a cell's first entries are asked for together, before the first is read.
-        for (uint32_t i = 0; i < std::min(n, kInline); ++i) __builtin_prefetch(&members_[slot->first[i].member]);
-        for (uint32_t i = 0; i < std::min(n, kInline); ++i) visit(slot->first[i]);
-        if (n > kInline)
-          for (const Entry& e : spills_[slot->spill]) visit(e);
+        box_firsts[n++] = static_cast<uint8_t>((x == q.lo[0]) | (y == q.lo[1]) << 1 | (z == q.lo[2]) << 2);
       }
+  for (uint32_t c = 0; c < n; ++c) {
+    const Cell& cell = slots_[found[c]];
+    auto visit = [&](const Entry& e) {
+      if ((layer_mask >> e.layer & 1u) && (e.firsts | box_firsts[c]) == 7) fn(members_[e.member]);
+    };
+    const uint32_t count = cell.count;
+    // The members of a cell's first entries are asked for together, before the first is read.
+    for (uint32_t i = 0; i < std::min(count, kInline); ++i) __builtin_prefetch(&members_[cell.first[i].member]);
+    for (uint32_t i = 0; i < std::min(count, kInline); ++i) visit(cell.first[i]);
+    if (count > kInline)
+      for (const Entry& e : spills_[cell.spill]) visit(e);
+  }
 }
 
 }  // namespace ff::physics_detail
