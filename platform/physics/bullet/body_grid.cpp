@@ -6,6 +6,12 @@ namespace {
 
 constexpr size_t kFirstCapacity = 256;
 
+bool holds_nan(const FatBounds& b) {
+  bool nan = false;
+  for (int a = 0; a < 3; ++a) nan |= b.lo[a] != b.lo[a] || b.hi[a] != b.hi[a];
+  return nan;
+}
+
 // Whether slot `at` lies in the cyclic run (from, to] of a table.
 bool in_run(size_t from, size_t at, size_t to) {
   return from <= to ? from < at && at <= to : from < at || at <= to;
@@ -14,18 +20,15 @@ bool in_run(size_t from, size_t at, size_t to) {
 }  // namespace
 
 void BodyGrid::rebuild(size_t capacity) {
-  std::vector<uint64_t> old_keys(capacity, kFree);
-  std::vector<Cell> old_slots(capacity);
-  old_keys.swap(keys_);
-  old_slots.swap(slots_);
+  std::vector<Cell> old(capacity);
+  old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(capacity);
   const size_t mask = capacity - 1;
-  for (size_t s = 0; s < old_keys.size(); ++s) {
-    if (old_keys[s] == kFree) continue;
-    size_t i = home_of(old_keys[s]);
-    while (keys_[i] != kFree) i = (i + 1) & mask;
-    keys_[i] = old_keys[s];
-    slots_[i] = old_slots[s];
+  for (const Cell& kept : old) {
+    if (kept.key == kFree) continue;
+    size_t i = home_of(kept.key);
+    while (slots_[i].key != kFree) i = (i + 1) & mask;
+    slots_[i] = kept;
   }
   redraw_reach();
 }
@@ -33,7 +36,8 @@ void BodyGrid::rebuild(size_t capacity) {
 void BodyGrid::redraw_reach() {
   reach_ = GridRange{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
   erased_since_reach_ = 0;
-  for (const uint64_t k : keys_) {
+  for (const Cell& cell : slots_) {
+    const uint64_t k = cell.key;
     if (k == kFree) continue;
     for (int a = 0; a < 3; ++a) {
       const auto at = static_cast<int32_t>(k >> (42 - 21 * a) & 0x1FFFFFu) - grid_detail::kLimit;
@@ -44,16 +48,16 @@ void BodyGrid::redraw_reach() {
 }
 
 size_t BodyGrid::find_or_add(uint64_t k) {
-  if (2 * (cells_ + 1) > keys_.size()) {
-    size_t capacity = std::max(kFirstCapacity, keys_.size());
+  if (2 * (cells_ + 1) > slots_.size()) {
+    size_t capacity = std::max(kFirstCapacity, slots_.size());
     while (2 * (cells_ + 1) > capacity) capacity *= 2;
     rebuild(capacity);
   }
-  const size_t mask = keys_.size() - 1;
+  const size_t mask = slots_.size() - 1;
   size_t i = home_of(k);
-  for (; keys_[i] != kFree; i = (i + 1) & mask)
-    if (keys_[i] == k) return i;
-  keys_[i] = k;
+  for (; slots_[i].key != kFree; i = (i + 1) & mask)
+    if (slots_[i].key == k) return i;
+  slots_[i].key = k;
   ++cells_;
   return i;
 }
@@ -63,19 +67,17 @@ void BodyGrid::erase_slot(size_t i) {
   if (gone.spill != kNoSpill) free_spills_.push_back(gone.spill);
   // Backward shift: each later key of the probe run whose home does not lie after the hole
   // moves into it, so every key stays reachable from its home without a gap.
-  const size_t mask = keys_.size() - 1;
-  for (size_t j = (i + 1) & mask; keys_[j] != kFree; j = (j + 1) & mask) {
-    if (in_run(i, home_of(keys_[j]), j)) continue;
-    keys_[i] = keys_[j];
+  const size_t mask = slots_.size() - 1;
+  for (size_t j = (i + 1) & mask; slots_[j].key != kFree; j = (j + 1) & mask) {
+    if (in_run(i, home_of(slots_[j].key), j)) continue;
     slots_[i] = slots_[j];
     i = j;
   }
-  keys_[i] = kFree;
   slots_[i] = Cell{};
   --cells_;
   // The reach only grows as cells come; once as many left as the table has slots, it is drawn
   // again about those still there (a scan of the keys, paid for by the erasures).
-  if (++erased_since_reach_ >= keys_.size()) redraw_reach();
+  if (++erased_since_reach_ >= slots_.size()) redraw_reach();
 }
 
 void BodyGrid::add_entries(uint32_t member, uint8_t layer, const GridRange& r) {
@@ -148,6 +150,7 @@ uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const Gri
     free_members_.pop_back();
   }
   members_[member] = {fat, &p, client};
+  held_nan_ |= holds_nan(fat);
   add_entries(member, layer, r);
   return member;
 }
@@ -160,6 +163,7 @@ void BodyGrid::remove(uint32_t member, const GridRange& r) {
 
 void BodyGrid::move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat) {
   members_[member].fat = fat;
+  held_nan_ |= holds_nan(fat);
   if (from == to) return;
   drop_entries(member, from);
   add_entries(member, layer, to);

@@ -10,16 +10,15 @@
 // leaf test that follows picks the same candidates the tree walk would.
 //
 // What a sweep reads is kept small and close: cells are found through one flat table (open
-// addressing) whose keys lie in a dense array of their own (a sweep's look-ups, half of which
-// find no cell, probe a few kilobytes that stay in the cache), beside which each cell's count
-// and first entries fill one cache line. Each entry carries what the walk filters on (the
-// proxy's layer, whether the cell is the first of its range on each axis) and names the
-// proxy's member record, where its leaf bounds sit beside its address. Members are dense, so
-// the leaf tests of a sweep (two of three fail) read a small array that stays in the cache
-// instead of one scattered proxy each. A cell that empties leaves the table at once (the
-// entries after it in its probe run shift back), so the table holds only cells with bodies in
-// them: a thousand bullets flying every way leave a trail of cells they flew through, which,
-// kept, filled the table to twice its size and out of the cache.
+// addressing) whose slots hold the key and the cell's first entries in one cache line (most
+// cells a sweep looks up hold bodies; keys kept apart cost those a second line each). Each
+// entry carries what the walk filters on (the proxy's layer, whether the cell is the first of
+// its range on each axis) and names the proxy's member record, where its leaf bounds sit
+// beside its address. Members are dense, so the leaf tests of a sweep (two of three fail) read
+// a small array that stays in the cache instead of one scattered proxy each. A cell that
+// empties leaves the table at once (the slots after it in its probe run shift back), so the
+// table holds only cells with bodies in them: a thousand bullets flying every way leave a
+// trail of cells behind them, which, kept until the table filled, doubled its size.
 // Each member keeps where its entry sits in each of its first cells, so a proxy that changes
 // cells drops its entries without searching a crowded cell's list for them.
 // Pitfall: a proxy spans every cell its bounds touch; for_each_in hands each one over once,
@@ -81,6 +80,12 @@ class BodyGrid {
   void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
   void remove(uint32_t member, const GridRange& r);
 
+  // Whether no member's bounds ever held a NaN. Until one does, a bounds tree of the grid's
+  // proxies holds each leaf under nodes whose bounds contain the leaf's (merged by min and max),
+  // so a walk of it for a box meets exactly the leaves whose own bounds overlap the box: the
+  // grid can name them instead (a NaN merged into a node can hide its other leaves from a walk).
+  bool never_held_nan() const { return !held_nan_; }
+
   // Calls fn(member) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
   // of few_cells).
   template <class F>
@@ -93,16 +98,18 @@ class BodyGrid {
     uint8_t firsts;    // bit a: this cell is the lowest of the proxy's range on axis a
     uint16_t ordinal;  // the cell's place in the proxy's range, in the order its cells are listed
   };
-  static constexpr uint32_t kInline = 7;
+  static constexpr uint32_t kInline = 6;
   static constexpr uint32_t kNoSpill = ~uint32_t{0};
-  // A cell's entries: its first ones beside its count in one line, the rest in a spill list.
+  static constexpr uint64_t kFree = ~uint64_t{0};  // no key reaches it (63 bits are used)
+  // A slot of the table: a cell under its key, its first entries beside it, so a look-up of a
+  // cell of a few bodies reads one line. Entries past the first few sit in a spill list.
   struct alignas(64) Cell {
+    uint64_t key = kFree;
     uint32_t count = 0;
     uint32_t spill = kNoSpill;  // in spills_; holds entries kInline.. once the cell had that many
     std::array<Entry, kInline> first{};
   };
-  static_assert(sizeof(Cell) == 64, "a cell is one cache line");
-  static constexpr uint64_t kFree = ~uint64_t{0};  // no key reaches it (63 bits are used)
+  static_assert(sizeof(Cell) == 64, "a slot is one cache line");
   // Where a member's entries sit in its first cells (in the order of its range), so leaving a
   // cell needs no search; the entries of cells past these are searched for.
   static constexpr uint32_t kPlaces = 16;
@@ -120,8 +127,7 @@ class BodyGrid {
   Entry& entry(Cell& c, uint32_t i) { return i < kInline ? c.first[i] : spills_[c.spill][i - kInline]; }
   uint32_t* places_of(uint32_t member) { return &places_[static_cast<size_t>(member) * kPlaces]; }
 
-  std::vector<uint64_t> keys_;  // a power of two of them, at most half in use
-  std::vector<Cell> slots_;     // beside keys_
+  std::vector<Cell> slots_;  // a power of two of them, at most half in use
   int shift_ = 64;
   size_t cells_ = 0;            // slots in use: every one holds an entry
   size_t erased_since_reach_ = 0;
@@ -133,15 +139,16 @@ class BodyGrid {
   std::vector<uint32_t> free_spills_;
   std::vector<Member> members_;
   std::vector<uint32_t> places_;  // kPlaces per member
+  bool held_nan_ = false;
   std::vector<uint32_t> free_members_;
 };
 
 inline size_t BodyGrid::find(uint64_t k) const {
-  if (keys_.empty()) return kAbsent;
-  const size_t mask = keys_.size() - 1;
+  if (slots_.empty()) return kAbsent;
+  const size_t mask = slots_.size() - 1;
   for (size_t i = home_of(k);; i = (i + 1) & mask) {
-    if (keys_[i] == k) return i;
-    if (keys_[i] == kFree) return kAbsent;
+    if (slots_[i].key == k) return i;
+    if (slots_[i].key == kFree) return kAbsent;
   }
 }
 
@@ -187,8 +194,11 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
   if (cells_ == 0) return;
   for (int a = 0; a < 3; ++a)
     if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
-  // The keys are probed first (a small array, in the cache), and the lines of the cells found
-  // asked for together, so the visits below wait on memory once, not once per cell.
+  // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
+  // per cell.
+  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
+    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
+      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
   std::array<size_t, kMostCells> found;
   std::array<uint8_t, kMostCells> box_firsts;
   uint32_t n = 0;
@@ -197,7 +207,6 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
       for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {
         const size_t i = find(key(x, y, z));
         if (i == kAbsent) continue;
-        __builtin_prefetch(&slots_[i]);
         found[n] = i;
         // A proxy is handed over in the first cell that both it and the box cover: on each axis,
         // the box's first cell or the proxy's own.
