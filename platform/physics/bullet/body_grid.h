@@ -30,6 +30,9 @@
 #include <cstdint>
 #include <vector>
 #include <LinearMath/btVector3.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ff::physics_detail {
 
@@ -114,6 +117,7 @@ class BodyGrid {
   // cell needs no search; the entries of cells past these are searched for.
   static constexpr uint32_t kPlaces = 16;
 
+  static uint64_t axis_bits(int32_t v);  // a cell number's 21 bits of its key
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
   static constexpr size_t kAbsent = ~size_t{0};
@@ -169,19 +173,43 @@ inline int32_t cell_of(btScalar v) {
 }
 }  // namespace grid_detail
 
+#if defined(__SSE2__)
+namespace grid_detail {
+// cell_of on three axes at once, to the bit: the clamps take the limit for NaN as cell_of does
+// (a maximum answers its second operand when the first is NaN), and the truncated value is
+// stepped down where it lies above.
+inline void cells_of(const btVector3& v, int32_t (&out)[4]) {
+  __m128 c = _mm_mul_ps(_mm_loadu_ps(static_cast<const btScalar*>(v)), _mm_set1_ps(1 / BodyGrid::kCellSize));
+  c = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-kLimit)), _mm_set1_ps(kLimit));
+  const __m128i whole = _mm_cvttps_epi32(c);
+  const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(whole, above));
+}
+}  // namespace grid_detail
+#endif
+
 inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
   GridRange r;
+#if defined(__SSE2__)
+  int32_t low[4], high[4];
+  grid_detail::cells_of(lo, low);
+  grid_detail::cells_of(hi, high);
+  for (int a = 0; a < 3; ++a) {
+    r.lo[a] = low[a];
+    r.hi[a] = std::max(low[a], high[a]);
+  }
+#else
   for (int a = 0; a < 3; ++a) {
     r.lo[a] = grid_detail::cell_of(lo[a]);
     r.hi[a] = std::max(r.lo[a], grid_detail::cell_of(hi[a]));
   }
+#endif
   return r;
 }
 
-inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) {
-  auto bits = [](int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; };
-  return bits(x) << 42 | bits(y) << 21 | bits(z);
-}
+inline uint64_t BodyGrid::axis_bits(int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; }
+
+inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) { return axis_bits(x) << 42 | axis_bits(y) << 21 | axis_bits(z); }
 
 inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;
@@ -195,32 +223,37 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
   for (int a = 0; a < 3; ++a)
     if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
   // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
-  // per cell.
-  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
-    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
-      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
-  std::array<size_t, kMostCells> found;
+  // per cell; the keys are kept for them.
+  std::array<uint64_t, kMostCells> keys;
   std::array<uint8_t, kMostCells> box_firsts;
   uint32_t n = 0;
-  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x)
-    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y)
-      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z) {
-        const size_t i = find(key(x, y, z));
-        if (i == kAbsent) continue;
-        found[n] = i;
+  for (int32_t x = q.lo[0]; x <= q.hi[0]; ++x) {
+    const uint64_t kx = axis_bits(x) << 42;
+    const uint8_t fx = x == q.lo[0];
+    for (int32_t y = q.lo[1]; y <= q.hi[1]; ++y) {
+      const uint64_t kxy = kx | axis_bits(y) << 21;
+      const uint8_t fxy = static_cast<uint8_t>(fx | (y == q.lo[1]) << 1);
+      for (int32_t z = q.lo[2]; z <= q.hi[2]; ++z, ++n) {
+        keys[n] = kxy | axis_bits(z);
         // A proxy is handed over in the first cell that both it and the box cover: on each axis,
         // the box's first cell or the proxy's own.
-        box_firsts[n++] = static_cast<uint8_t>((x == q.lo[0]) | (y == q.lo[1]) << 1 | (z == q.lo[2]) << 2);
+        box_firsts[n] = static_cast<uint8_t>(fxy | (z == q.lo[2]) << 2);
+        __builtin_prefetch(&slots_[home_of(keys[n])]);
       }
+    }
+  }
   for (uint32_t c = 0; c < n; ++c) {
-    const Cell& cell = slots_[found[c]];
+    const size_t i = find(keys[c]);
+    if (i == kAbsent) continue;
+    const Cell& cell = slots_[i];
+    const uint8_t firsts = box_firsts[c];
     auto visit = [&](const Entry& e) {
-      if ((layer_mask >> e.layer & 1u) && (e.firsts | box_firsts[c]) == 7) fn(members_[e.member]);
+      if ((layer_mask >> e.layer & 1u) && (e.firsts | firsts) == 7) fn(members_[e.member]);
     };
     const uint32_t count = cell.count;
     // The members of a cell's first entries are asked for together, before the first is read.
-    for (uint32_t i = 0; i < std::min(count, kInline); ++i) __builtin_prefetch(&members_[cell.first[i].member]);
-    for (uint32_t i = 0; i < std::min(count, kInline); ++i) visit(cell.first[i]);
+    for (uint32_t e = 0; e < std::min(count, kInline); ++e) __builtin_prefetch(&members_[cell.first[e].member]);
+    for (uint32_t e = 0; e < std::min(count, kInline); ++e) visit(cell.first[e]);
     if (count > kInline)
       for (const Entry& e : spills_[cell.spill]) visit(e);
   }
