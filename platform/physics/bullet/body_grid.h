@@ -30,9 +30,6 @@
 #include <cstdint>
 #include <vector>
 #include <LinearMath/btVector3.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ff::physics_detail {
 
@@ -173,37 +170,12 @@ inline int32_t cell_of(btScalar v) {
 }
 }  // namespace grid_detail
 
-#if defined(__SSE2__)
-namespace grid_detail {
-// cell_of on three axes at once, to the bit: the clamps take the limit for NaN as cell_of does
-// (a maximum answers its second operand when the first is NaN), and the truncated value is
-// stepped down where it lies above.
-inline void cells_of(const btVector3& v, int32_t (&out)[4]) {
-  __m128 c = _mm_mul_ps(_mm_loadu_ps(static_cast<const btScalar*>(v)), _mm_set1_ps(1 / BodyGrid::kCellSize));
-  c = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-kLimit)), _mm_set1_ps(kLimit));
-  const __m128i whole = _mm_cvttps_epi32(c);
-  const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), c));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(whole, above));
-}
-}  // namespace grid_detail
-#endif
-
 inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
   GridRange r;
-#if defined(__SSE2__)
-  int32_t low[4], high[4];
-  grid_detail::cells_of(lo, low);
-  grid_detail::cells_of(hi, high);
-  for (int a = 0; a < 3; ++a) {
-    r.lo[a] = low[a];
-    r.hi[a] = std::max(low[a], high[a]);
-  }
-#else
   for (int a = 0; a < 3; ++a) {
     r.lo[a] = grid_detail::cell_of(lo[a]);
     r.hi[a] = std::max(r.lo[a], grid_detail::cell_of(hi[a]));
   }
-#endif
   return r;
 }
 
