@@ -89,7 +89,15 @@ class BodyGrid {
   // Calls fn(member) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
   // of few_cells).
   template <class F>
-  void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const;
+  void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
+    visit_cells(q, layer_mask, UINT32_MAX, fn);
+  }
+  // for_each_in, unless the cells of `q` hold more than `most` entries in all (a crowd bunched
+  // there, which a tree walk passes over faster): then false, and nothing is handed over.
+  template <class F>
+  bool for_each_in_few(const GridRange& q, uint32_t layer_mask, uint32_t most, F&& fn) const {
+    return visit_cells(q, layer_mask, most, fn);
+  }
 
  private:
   struct Entry {
@@ -114,6 +122,8 @@ class BodyGrid {
   // cell needs no search; the entries of cells past these are searched for.
   static constexpr uint32_t kPlaces = 16;
 
+  template <class F>
+  bool visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const;
   static uint64_t axis_bits(int32_t v);  // a cell number's 21 bits of its key
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
@@ -190,12 +200,12 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
 }
 
 template <class F>
-void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
-  if (cells_ == 0) return;
+bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const {
+  if (cells_ == 0) return true;
   for (int a = 0; a < 3; ++a)
-    if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return;
+    if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return true;
   // Ask for every cell's home slot first, so the look-ups below wait on memory once, not once
-  // per cell; the keys are kept for them.
+  // per cell.
   std::array<uint64_t, kMostCells> keys;
   std::array<uint8_t, kMostCells> box_firsts;
   uint32_t n = 0;
@@ -214,10 +224,16 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
       }
     }
   }
+  std::array<size_t, kMostCells> found;
+  uint64_t entries = 0;
   for (uint32_t c = 0; c < n; ++c) {
-    const size_t i = find(keys[c]);
-    if (i == kAbsent) continue;
-    const Cell& cell = slots_[i];
+    found[c] = find(keys[c]);
+    if (found[c] != kAbsent) entries += slots_[found[c]].count;
+  }
+  if (entries > most) return false;
+  for (uint32_t c = 0; c < n; ++c) {
+    if (found[c] == kAbsent) continue;
+    const Cell& cell = slots_[found[c]];
     const uint8_t firsts = box_firsts[c];
     auto visit = [&](const Entry& e) {
       if ((layer_mask >> e.layer & 1u) && (e.firsts | firsts) == 7) fn(members_[e.member]);
@@ -229,6 +245,7 @@ void BodyGrid::for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) cons
     if (count > kInline)
       for (const Entry& e : spills_[cell.spill]) visit(e);
   }
+  return true;
 }
 
 }  // namespace ff::physics_detail

@@ -291,16 +291,21 @@ void LayeredBroadphase::find_partners(Proxy& p) {
     if (grid && grid->never_held_nan()) {
       newcomers_.clear();
       const btDbvtVolume& volume = p.leaf->volume;
-      grid->for_each_in(p.grid, present, [&](const BodyGrid::Member& m) {
+      // A bullet among a crowd bunched in its cells walks the tree instead, which passes over
+      // most of the crowd a node at a time.
+      constexpr uint32_t kMostEntries = 32;
+      const bool listed = grid->for_each_in_few(p.grid, present, kMostEntries, [&](const BodyGrid::Member& m) {
         const btDbvtVolume leaf = btDbvtVolume::FromMM(btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]),
                                                        btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]));
         if (!Intersect(leaf, volume)) return;  // the walk's own test of a leaf
         Proxy& other = *m.proxy;
         if (!is_known(other) && pair_wanted(p, other)) newcomers_.push_back(&other);
       });
-      order_as_walks(newcomers_);
-      for (Proxy* other : newcomers_) add_pair(p, *other);
-      continue;
+      if (listed) {
+        order_as_walks(newcomers_);
+        for (Proxy* other : newcomers_) add_pair(p, *other);
+        continue;
+      }
     }
     for (uint32_t bits = present; bits; bits &= bits - 1) {
       int layer = __builtin_ctz(bits);
