@@ -90,13 +90,13 @@ class BodyGrid {
   // of few_cells).
   template <class F>
   void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
-    visit_cells(q, layer_mask, UINT32_MAX, fn);
+    visit_cells<false>(q, layer_mask, 0, fn);
   }
   // for_each_in, unless the cells of `q` hold more than `most` entries in all (a crowd bunched
   // there, which a tree walk passes over faster): then false, and nothing is handed over.
   template <class F>
   bool for_each_in_few(const GridRange& q, uint32_t layer_mask, uint32_t most, F&& fn) const {
-    return visit_cells(q, layer_mask, most, fn);
+    return visit_cells<true>(q, layer_mask, most, fn);
   }
 
  private:
@@ -122,7 +122,9 @@ class BodyGrid {
   // cell needs no search; the entries of cells past these are searched for.
   static constexpr uint32_t kPlaces = 16;
 
-  template <class F>
+  // With kCounted, hands nothing over (and answers false) when the cells hold more than `most`
+  // entries in all.
+  template <bool kCounted, class F>
   bool visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const;
   static uint64_t axis_bits(int32_t v);  // a cell number's 21 bits of its key
   static uint64_t key(int32_t x, int32_t y, int32_t z);
@@ -199,7 +201,7 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
   return cells <= kMostCells;
 }
 
-template <class F>
+template <bool kCounted, class F>
 bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const {
   if (cells_ == 0) return true;
   for (int a = 0; a < 3; ++a)
@@ -224,17 +226,7 @@ bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t mos
       }
     }
   }
-  std::array<size_t, kMostCells> found;
-  uint64_t entries = 0;
-  for (uint32_t c = 0; c < n; ++c) {
-    found[c] = find(keys[c]);
-    if (found[c] != kAbsent) entries += slots_[found[c]].count;
-  }
-  if (entries > most) return false;
-  for (uint32_t c = 0; c < n; ++c) {
-    if (found[c] == kAbsent) continue;
-    const Cell& cell = slots_[found[c]];
-    const uint8_t firsts = box_firsts[c];
+  auto visit_cell = [&](const Cell& cell, uint8_t firsts) {
     auto visit = [&](const Entry& e) {
       if ((layer_mask >> e.layer & 1u) && (e.firsts | firsts) == 7) fn(members_[e.member]);
     };
@@ -244,6 +236,22 @@ bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t mos
     for (uint32_t e = 0; e < std::min(count, kInline); ++e) visit(cell.first[e]);
     if (count > kInline)
       for (const Entry& e : spills_[cell.spill]) visit(e);
+  };
+  if constexpr (kCounted) {
+    std::array<size_t, kMostCells> found;
+    uint64_t entries = 0;
+    for (uint32_t c = 0; c < n; ++c) {
+      found[c] = find(keys[c]);
+      if (found[c] != kAbsent) entries += slots_[found[c]].count;
+    }
+    if (entries > most) return false;
+    for (uint32_t c = 0; c < n; ++c)
+      if (found[c] != kAbsent) visit_cell(slots_[found[c]], box_firsts[c]);
+  } else {
+    for (uint32_t c = 0; c < n; ++c) {
+      const size_t i = find(keys[c]);
+      if (i != kAbsent) visit_cell(slots_[i], box_firsts[c]);
+    }
   }
   return true;
 }
