@@ -269,24 +269,73 @@ void LayeredBroadphase::find_partners(Proxy& p) {
     for (const Partner& e : p.partners) known_.push_back(e.other);
     std::sort(known_.begin(), known_.end(), std::less<const Proxy*>());
   }
-  auto collect = [this, &p, sorted](Proxy& other) {
-    if (sorted) {
-      if (std::binary_search(known_.begin(), known_.end(), &other, std::less<const Proxy*>())) return;
-    } else {
-      for (const Partner& known : p.partners)
-        if (known.other == &other) return;
-    }
-    if (pair_wanted(p, other)) add_pair(p, other);
+  auto is_known = [this, &p, sorted](const Proxy& other) {
+    if (sorted) return std::binary_search(known_.begin(), known_.end(), &other, std::less<const Proxy*>());
+    for (const Partner& known : p.partners)
+      if (known.other == &other) return true;
+    return false;
+  };
+  auto collect = [this, &p, &is_known](Proxy& other) {
+    if (!is_known(other) && pair_wanted(p, other)) add_pair(p, other);
   };
   const uint32_t layers = layer_masks_[p.tag->layer];
+  // A bullet leaves its fat bounds nearly every step, and walking the crowd's tree and the
+  // other bullets' for it waits on one scattered node after another. The grids of those kinds
+  // hold the very leaves (under the bounds their trees hold), and the few cells about a bullet
+  // name those its bounds overlap: the same leaves a walk would meet, put in its order.
+  const bool from_grids = partners_from_grids_ && p.kind == ProxyKind::Dynamic && BodyGrid::few_cells(p.grid);
   for (int kind = 0; kind < kProxyKinds; ++kind) {
     if (!kinds_meet(p.tag->kind, static_cast<ProxyKind>(kind))) continue;
-    for (uint32_t bits = layers & layers_present_[kind]; bits; bits &= bits - 1) {
+    const uint32_t present = layers & layers_present_[kind];
+    if (!present) continue;
+    const BodyGrid* grid = from_grids ? grid_of(static_cast<ProxyKind>(kind)) : nullptr;
+    if (grid && grid->never_held_nan()) {
+      newcomers_.clear();
+      const btDbvtVolume& volume = p.leaf->volume;
+      // A bullet among a crowd bunched in its cells walks the tree instead, which passes over
+      // most of the crowd a node at a time.
+      constexpr uint32_t kMostEntries = 32;
+      const bool listed = grid->for_each_in_few(p.grid, present, kMostEntries, [&](const BodyGrid::Member& m) {
+        const btDbvtVolume leaf = btDbvtVolume::FromMM(btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]),
+                                                       btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]));
+        if (!Intersect(leaf, volume)) return;  // the walk's own test of a leaf
+        Proxy& other = *m.proxy;
+        if (!is_known(other) && pair_wanted(p, other)) newcomers_.push_back(&other);
+      });
+      if (listed) {
+        order_as_walks(newcomers_);
+        for (Proxy* other : newcomers_) add_pair(p, *other);
+        continue;
+      }
+    }
+    for (uint32_t bits = present; bits; bits &= bits - 1) {
       int layer = __builtin_ctz(bits);
       walk_overlapping(trees_[layer * kProxyKinds + kind], p.leaf->volume, walk_stack_,
                        [&](const btDbvtNode* leaf) { collect(*static_cast<Proxy*>(leaf->data)); });
     }
   }
+}
+
+void LayeredBroadphase::order_as_walks(std::vector<Proxy*>& found) {
+  if (found.size() < 2) return;
+  // A walk takes an overlapping node's second child's side before its first, so of two leaves
+  // it meets first the one under the second child where their paths to the root part.
+  auto walk_meets_first = [this](const Proxy* a, const Proxy* b) {
+    if (a->tree != b->tree) return a->tree < b->tree;
+    up_a_.clear();
+    up_b_.clear();
+    for (const btDbvtNode* n = a->leaf; n; n = n->parent) up_a_.push_back(n);
+    for (const btDbvtNode* n = b->leaf; n; n = n->parent) up_b_.push_back(n);
+    size_t i = up_a_.size() - 1, j = up_b_.size() - 1;  // both at the root
+    while (up_a_[i - 1] == up_b_[j - 1]) {
+      --i;
+      --j;
+    }
+    return up_a_[i]->childs[1] == up_a_[i - 1];
+  };
+  // Few are found at once (one or two): an insertion sort.
+  for (size_t k = 1; k < found.size(); ++k)
+    for (size_t m = k; m > 0 && walk_meets_first(found[m], found[m - 1]); --m) std::swap(found[m], found[m - 1]);
 }
 
 void LayeredBroadphase::drop_unwanted_pairs(btDispatcher* dispatcher) {

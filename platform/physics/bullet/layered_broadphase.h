@@ -225,6 +225,10 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // the pairs and their contact flags.
   void reset_pair_algorithms(btBroadphaseProxy& proxy, btDispatcher* dispatcher);
 
+  // A re-inserted dynamic body finds its new partners among moving solids and dynamic bodies
+  // through their grids (on by default; tests compare both ways).
+  void set_partners_from_grids(bool on) { partners_from_grids_ = on; }
+
   size_t proxy_count() const { return proxy_count_; }
   size_t trigger_pair_count() const { return trigger_pairs_; }
   size_t touching_trigger_pair_count() const;
@@ -255,6 +259,12 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   btAlignedObjectArray<const btDbvtNode*> stack_;
   std::vector<const btDbvtNode*> walk_stack_;  // find_partners' own
   std::vector<const Proxy*> known_;  // find_partners: a long partner list, sorted
+  std::vector<Proxy*> newcomers_;    // find_partners: new partners found in a grid
+  std::vector<const btDbvtNode*> up_a_, up_b_;  // find_partners: paths to the root
+  bool partners_from_grids_ = true;
+  // The new partners found in a grid, in the order the walks of the kind's trees would meet
+  // them: tree by tree (layers ascending), each tree's leaves in its walk's order.
+  void order_as_walks(std::vector<Proxy*>& found);
   Listener* listener_ = nullptr;
   btDispatcher* last_dispatcher_ = nullptr;
   int next_uid_ = 1;
