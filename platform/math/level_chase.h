@@ -64,7 +64,8 @@ struct LevelChaseColumns {
   const Quat& unit_rotation(std::size_t i) const { return unit[i]; }
 };
 // The results and bits of walkers [0, n) (n <= kMax) from their inputs: level_chase_one's.
-// The input columns past n up to the next multiple of eight are overwritten.
+// The input columns past n, up to the next multiple of the lanes' width (eight or sixteen), are
+// overwritten.
 void level_chase(LevelChaseColumns& c, std::size_t n, float t);
 
 // The vector forms level_chase() may run: the narrow one (two 128-bit halves) wherever SSE2 is,
