@@ -17,6 +17,7 @@
 #pragma once
 #include <vector>
 #include <btBulletDynamicsCommon.h>
+#include "platform/physics/bullet/island_pass.h"
 #include "platform/physics/bullet/layered_broadphase.h"
 
 namespace ff::physics_detail {
@@ -33,9 +34,14 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
 
+  // Whether the solver pass goes through our island pass (island_pass.h, the default) or the
+  // library's own; a test runs both side by side.
+  void set_own_island_pass(bool on) { own_island_pass_ = on; }
+
  protected:
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
+  void solveConstraints(btContactSolverInfo& info) override;  // island_pass.cpp
 
  private:
   struct Hit {
@@ -67,6 +73,8 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   btCollisionDispatcher& dispatcher_;
   LayeredBroadphase& broadphase_;
   std::vector<FirstSweep> first_;  // by index in the world's list of non-static bodies
+  IslandPass islands_;
+  bool own_island_pass_ = true;
 };
 
 }  // namespace ff::physics_detail

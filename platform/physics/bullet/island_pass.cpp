@@ -1,0 +1,210 @@
+#include "platform/physics/bullet/island_pass.h"
+
+#include <cfloat>
+#include <cmath>
+#include <typeinfo>
+#include "platform/physics/bullet/island_sort.h"
+#include "platform/physics/bullet/swept_dynamics_world.h"
+
+namespace ff::physics_detail {
+namespace {
+
+bool finite(btScalar x) { return std::fabs(x) <= FLT_MAX; }  // false for infinities and NaN
+bool finite(const btVector3& v) { return finite(v.x()) && finite(v.y()) && finite(v.z()); }
+bool zero(const btVector3& v) { return v.x() == 0 && v.y() == 0 && v.z() == 0; }
+
+}  // namespace
+
+void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  if (!own_island_pass_ || !IslandPass::applies(*this, info)) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  m_sortedConstraints.resize(0);  // the library's joint list, sorted by island: empty here
+  islands_.solve(*this, *m_constraintSolver, info);
+}
+
+bool IslandPass::applies(btDiscreteDynamicsWorld& world, const btContactSolverInfo&) {
+  return world.getNumConstraints() == 0 && world.getSimulationIslandManager()->getSplitIslands() &&
+         !world.getDispatchInfo().m_deterministicOverlappingPairs;
+}
+
+void IslandPass::solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solver, btContactSolverInfo& info) {
+  btDispatcher& dispatcher = *world.getDispatcher();
+  btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  btUnionFind& islands = world.getSimulationIslandManager()->getUnionFind();
+  btIDebugDraw* drawer = world.getDebugDrawer();
+  // Only the library's own sequential impulse solver is known well enough to settle bodies for.
+  settle_untouched_ = typeid(solver) == typeid(btSequentialImpulseConstraintSolver) && finite(info.m_timeStep);
+
+  solver.prepareSolve(world.getNumCollisionObjects(), dispatcher.getNumManifolds());
+  order_entries(islands);
+  settle_sleep(islands, objects);
+  gather_manifolds(dispatcher, objects.size());
+  sort_like_library(manifolds_.data(), static_cast<int>(manifolds_.size()),
+                    [](const KeyedManifold& a, const KeyedManifold& b) { return a.island < b.island; });
+
+  const int n = islands.getNumElements();
+  const btElement* entries = n > 0 ? &islands.getElement(0) : nullptr;
+  const size_t manifold_count = manifolds_.size();
+  size_t first_manifold = 0;
+  batch_bodies_.clear();
+  batch_manifolds_.clear();
+  for (int start = 0, end = 0; start < n; start = end) {
+    const int island = entries[start].m_id;
+    bool asleep = true;
+    for (end = start; end < n && entries[end].m_id == island; ++end)
+      if (objects[entries[end].m_sz]->isActive()) asleep = false;
+    size_t last_manifold = first_manifold;
+    if (first_manifold < manifold_count && manifolds_[first_manifold].island == island)
+      while (last_manifold < manifold_count && manifolds_[last_manifold].island == island) ++last_manifold;
+    if (!asleep) {
+      for (int k = start; k < end; ++k) {
+        btCollisionObject* body = objects[entries[k].m_sz];
+        if (settle_untouched_ && !touched(*body) && settles_untouched(*body, info.m_timeStep))
+          settle_untouched_body(*static_cast<btRigidBody*>(body), info);
+        else
+          batch_bodies_.push_back(body);
+      }
+      for (size_t m = first_manifold; m < last_manifold; ++m) batch_manifolds_.push_back(manifolds_[m].manifold);
+      if (info.m_minimumSolverBatchSize <= 1 || static_cast<int>(batch_manifolds_.size()) > info.m_minimumSolverBatchSize)
+        hand_over(solver, info, drawer, &dispatcher);
+    }
+    first_manifold = last_manifold;
+  }
+  hand_over(solver, info, drawer, &dispatcher);  // what is left, however little (the library's last call)
+  solver.allSolved(info, drawer);
+}
+
+void IslandPass::order_entries(btUnionFind& islands) {
+  const int n = islands.getNumElements();
+  if (n == 0) return;
+  btElement* entries = &islands.getElement(0);
+  // A find may shorten the paths of later entries but never changes an entry already given its
+  // root, so each entry's root is final once written.
+  bool ascending = true;
+  for (int i = 0; i < n; ++i) {
+    entries[i].m_id = islands.find(i);
+    if (i > 0 && entries[i - 1].m_id >= entries[i].m_id) ascending = false;
+  }
+  // Distinct keys in ascending order: the one order any sort leaves, the library's included.
+  if (!ascending) sort_like_library(entries, n, [](const btElement& a, const btElement& b) { return a.m_id < b.m_id; });
+}
+
+void IslandPass::settle_sleep(btUnionFind& islands, btCollisionObjectArray& objects) {
+  const int n = islands.getNumElements();
+  const btElement* entries = n > 0 ? &islands.getElement(0) : nullptr;
+  for (int start = 0, end = 0; start < n; start = end) {
+    const int island = entries[start].m_id;
+    for (end = start + 1; end < n && entries[end].m_id == island;) ++end;
+    bool all_sleeping = true;
+    for (int k = start; k < end && all_sleeping; ++k) {
+      const btCollisionObject& body = *objects[entries[k].m_sz];
+      const int state = body.getActivationState();
+      if (body.getIslandTag() == island && (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)) all_sleeping = false;
+    }
+    for (int k = start; k < end; ++k) {
+      btCollisionObject& body = *objects[entries[k].m_sz];
+      if (body.getIslandTag() != island) continue;
+      if (all_sleeping) {
+        body.setActivationState(ISLAND_SLEEPING);
+      } else if (body.getActivationState() == ISLAND_SLEEPING) {
+        body.setActivationState(WANTS_DEACTIVATION);
+        body.setDeactivationTime(0.f);
+      }
+    }
+  }
+}
+
+void IslandPass::gather_manifolds(btDispatcher& dispatcher, int object_count) {
+  manifolds_.clear();
+  if (++stamp_ == 0) {  // wrapped: no old stamp may match the new one
+    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    stamp_ = 1;
+  }
+  if (stamps_.size() < static_cast<size_t>(object_count)) stamps_.resize(static_cast<size_t>(object_count), 0u);
+  const int count = dispatcher.getNumManifolds();
+  btPersistentManifold** all = count > 0 ? dispatcher.getInternalManifoldPointer() : nullptr;
+  for (int i = 0; i < count; ++i) {
+    btPersistentManifold* manifold = all[i];
+    const btCollisionObject* a = manifold->getBody0();
+    const btCollisionObject* b = manifold->getBody1();
+    if (!((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)))
+      continue;
+    // A kinematic collider does not join islands, but wakes what it touches.
+    if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+    if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+    if (!dispatcher.needsResponse(a, b)) continue;
+    manifolds_.push_back({a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag(), manifold});
+    stamp(*a);
+    stamp(*b);
+  }
+}
+
+void IslandPass::hand_over(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* drawer,
+                           btDispatcher* dispatcher) {
+  solver.solveGroup(batch_bodies_.empty() ? nullptr : batch_bodies_.data(), static_cast<int>(batch_bodies_.size()),
+                    batch_manifolds_.empty() ? nullptr : batch_manifolds_.data(),
+                    static_cast<int>(batch_manifolds_.size()), nullptr, 0, info, drawer, dispatcher);
+  batch_bodies_.clear();
+  batch_manifolds_.clear();
+}
+
+// What the sequential impulse solver does to a body of its batch that no manifold and no joint
+// names: it sets up a solver body (velocities copied, the step's impulses of the applied force
+// and torque, (force * inverse mass) * step and (torque * inverse world inertia) * step, and
+// with the default gyroscopic flag the gyroscopic impulse added to the second), changes nothing
+// of it (only contact and joint rows do), and writes back the velocity plus its change (+0),
+// plus the force's impulse; the spin plus its change (+0), plus the torque's impulse; and, with
+// split impulses, the pose it copied, which no push velocity moved.
+//
+// The velocity is computed here with those very operations in that order (each float operation
+// gives the same bits in any order-preserving code: no fused operations on this target, and the
+// compiler may not drop the "+0", which turns -0 into +0). The spin is not computed: with zero
+// spin and zero torque it is +0 whatever the gyroscopic impulse is, as long as that impulse is a
+// zero too (+0 plus any zero is +0), and it is:
+//  - the rotation the impulse reads from the basis is finite for a basis of entries within +-2:
+//    when the trace is positive the root taken is of more than 1; otherwise the root is of
+//    1 + m_ii - m_jj - m_kk with m_ii the largest diagonal entry, which is at least
+//    1 - trace / 3 >= 1 (less a few float roundings of numbers under 8);
+//  - a finite rotation turns the zero spin into a zero spin in body space; the inertia in body
+//    space is the inverse of the body's local inverse inertia (0 where that is 0), so within
+//    1e12 when each of those is 0 or at least 1e-12; the residual (step times spin cross
+//    inertia times spin) is then zero, the Jacobian is the inertia (zero skew parts), its
+//    determinant is finite (under 1e36), and the solve multiplies zeros by finite numbers;
+//  - the spin that comes out is zero, turned back by the finite rotation it stays zero, and
+//    less the (zero) spin it is a zero; the torque's impulse is zero times the finite world
+//    inverse inertia times the finite step, a zero.
+// The other gyroscopic forms are left to the solver, and so is any body with a number outside
+// those bounds, a non-finite velocity or force (whose NaN bits could depend on operand order),
+// or no inverse mass.
+bool settles_untouched(const btCollisionObject& object, btScalar time_step) {
+  const btRigidBody* body = btRigidBody::upcast(&object);
+  if (!body || body->getInvMass() == 0 || !finite(time_step)) return false;
+  if (body->getFlags() & (BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)) return false;
+  if (!zero(body->getAngularVelocity()) || !zero(body->getTotalTorque())) return false;
+  if (!finite(body->getLinearVelocity()) || !finite(body->getTotalForce()) || !finite(body->getInvMass())) return false;
+  const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+  const btMatrix3x3& inverse_inertia = body->getInvInertiaTensorWorld();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c)
+      if (!(std::fabs(basis[r][c]) <= 2) || !finite(inverse_inertia[r][c])) return false;
+    const btScalar local = body->getInvInertiaDiagLocal()[r];
+    if (local != 0 && !(std::fabs(local) >= 1e-12f && finite(local))) return false;
+  }
+  return true;
+}
+
+void settle_untouched_body(btRigidBody& body, const btContactSolverInfo& info) {
+  const btVector3 none(0, 0, 0);
+  const btVector3 force_impulse = body.getTotalForce() * body.getInvMass() * info.m_timeStep;
+  body.setLinearVelocity((body.getLinearVelocity() + none) + force_impulse);
+  body.setAngularVelocity(none);
+  if (info.m_splitImpulse) {
+    const btTransform pose = body.getWorldTransform();
+    body.setWorldTransform(pose);
+  }
+  body.setCompanionId(-1);
+}
+
+}  // namespace ff::physics_detail
