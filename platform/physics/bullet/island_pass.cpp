@@ -1,5 +1,6 @@
 #include "platform/physics/bullet/island_pass.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
@@ -50,6 +51,8 @@ void IslandPass::solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solve
   size_t first_manifold = 0;
   batch_bodies_.clear();
   batch_manifolds_.clear();
+  batch_left_out_.clear();
+  batch_count_ = 0;
   for (int start = 0, end = 0; start < n; start = end) {
     const int island = entries[start].m_id;
     bool asleep = true;
@@ -66,8 +69,15 @@ void IslandPass::solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solve
         else
           batch_bodies_.push_back(body);
       }
-      for (size_t m = first_manifold; m < last_manifold; ++m) batch_manifolds_.push_back(manifolds_[m].manifold);
-      if (info.m_minimumSolverBatchSize <= 1 || static_cast<int>(batch_manifolds_.size()) > info.m_minimumSolverBatchSize)
+      for (size_t m = first_manifold; m < last_manifold; ++m) {
+        const KeyedManifold& k = manifolds_[m];
+        if (k.handed)
+          batch_manifolds_.push_back(k.manifold);
+        else if (k.manifold->getBody0()->isKinematicObject() || k.manifold->getBody1()->isKinematicObject())
+          batch_left_out_.push_back(k.manifold);
+      }
+      batch_count_ += static_cast<int>(last_manifold - first_manifold);
+      if (info.m_minimumSolverBatchSize <= 1 || batch_count_ > info.m_minimumSolverBatchSize)
         hand_over(solver, info, drawer, &dispatcher);
     }
     first_manifold = last_manifold;
@@ -135,23 +145,71 @@ void IslandPass::gather_manifolds(btDispatcher& dispatcher, int object_count) {
     if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
     if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
     if (!dispatcher.needsResponse(a, b)) continue;
-    manifolds_.push_back({a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag(), manifold});
-    stamp(*a);
-    stamp(*b);
+    const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+    const bool handed =
+        manifold->getNumContacts() > 0 || !quiet(*a, island, object_count) || !quiet(*b, island, object_count);
+    manifolds_.push_back({island, handed, manifold});
+    if (handed) {
+      stamp(*a);
+      stamp(*b);
+    }
   }
+}
+
+bool IslandPass::quiet(const btCollisionObject& object, int island, int object_count) {
+  if (object.getCompanionId() >= 0) return false;  // the solver would take it for one it set up already
+  // Whatever is neither a body with mass nor a kinematic body shares the solver's one fixed body
+  // (the colliders that are no bodies at all, in the world's list or not, among them).
+  const btRigidBody* body = btRigidBody::upcast(&object);
+  if (!body || (body->getInvMass() == 0 && !body->isKinematicObject())) return true;
+  const int index = object.getWorldArrayIndex();
+  if (index < 0 || index >= object_count) return false;
+  if (object.isStaticOrKinematicObject())
+    return body->isKinematicObject() && body->getInvMass() == 0 && settles_kinematic(*body);
+  // A body of the batch is set up with it (or settled here with it) whatever names it.
+  return body->getInvMass() != 0 && object.getIslandTag() == island;
+}
+
+void IslandPass::settle_left_out_kinematics(const btContactSolverInfo& info) {
+  if (batch_left_out_.empty()) return;
+  if (++batch_stamp_ == 0) {
+    std::fill(batch_stamps_.begin(), batch_stamps_.end(), 0u);
+    batch_stamp_ = 1;
+  }
+  if (batch_stamps_.size() < stamps_.size()) batch_stamps_.resize(stamps_.size(), 0u);
+  // Whether the collider is a kinematic body not yet set up in this batch (and from now on it is).
+  const auto first_time = [&](const btCollisionObject* object) {
+    const auto i = static_cast<size_t>(object->getWorldArrayIndex());
+    if (!object->isKinematicObject() || !btRigidBody::upcast(object) || i >= batch_stamps_.size() ||
+        batch_stamps_[i] == batch_stamp_)
+      return false;
+    batch_stamps_[i] = batch_stamp_;
+    return true;
+  };
+  for (const btPersistentManifold* m : batch_manifolds_) {
+    first_time(m->getBody0());  // the solver sets these up itself
+    first_time(m->getBody1());
+  }
+  for (const btPersistentManifold* m : batch_left_out_)
+    for (const btCollisionObject* object : {m->getBody0(), m->getBody1()})
+      if (first_time(object)) settle_kinematic_body(*btRigidBody::upcast(const_cast<btCollisionObject*>(object)), info);
 }
 
 void IslandPass::hand_over(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* drawer,
                            btDispatcher* dispatcher) {
+  // None of them is named by a manifold handed over: before or after the solver is all one.
+  settle_left_out_kinematics(info);
   solver.solveGroup(batch_bodies_.empty() ? nullptr : batch_bodies_.data(), static_cast<int>(batch_bodies_.size()),
                     batch_manifolds_.empty() ? nullptr : batch_manifolds_.data(),
                     static_cast<int>(batch_manifolds_.size()), nullptr, 0, info, drawer, dispatcher);
   batch_bodies_.clear();
   batch_manifolds_.clear();
+  batch_left_out_.clear();
+  batch_count_ = 0;
 }
 
-// What the sequential impulse solver does to a body of its batch that no manifold and no joint
-// names: it sets up a solver body (velocities copied, the step's impulses of the applied force
+// What the sequential impulse solver does to a body of its batch that no row touches (no joint,
+// and no manifold with contact points names it): it sets up a solver body (velocities copied, the step's impulses of the applied force
 // and torque, (force * inverse mass) * step and (torque * inverse world inertia) * step, and
 // with the default gyroscopic flag the gyroscopic impulse added to the second), changes nothing
 // of it (only contact and joint rows do), and writes back the velocity plus its change (+0),
@@ -200,6 +258,33 @@ void settle_untouched_body(btRigidBody& body, const btContactSolverInfo& info) {
   const btVector3 force_impulse = body.getTotalForce() * body.getInvMass() * info.m_timeStep;
   body.setLinearVelocity((body.getLinearVelocity() + none) + force_impulse);
   body.setAngularVelocity(none);
+  if (info.m_splitImpulse) {
+    const btTransform pose = body.getWorldTransform();
+    body.setWorldTransform(pose);
+  }
+  body.setCompanionId(-1);
+}
+
+// A kinematic collider that only a manifold without contact points names is set up by the
+// solver (its velocities and the step's impulses of its applied force and torque, through its
+// zero inverse mass and inverse inertia; no gyroscopic impulse, which only the batch's bodies
+// get), touched by no row, and written back: velocity plus its change (+0) plus the force's
+// impulse, spin plus its change plus the torque's impulse, and with split impulses the pose it
+// copied. The same operations here, in the same order; with finite numbers only, so no NaN's
+// bits can depend on the order of an addition's operands.
+bool settles_kinematic(const btRigidBody& body) {
+  const btMatrix3x3& inverse_inertia = body.getInvInertiaTensorWorld();
+  return finite(body.getLinearVelocity()) && finite(body.getAngularVelocity()) && finite(body.getTotalForce()) &&
+         finite(body.getTotalTorque()) && finite(body.getInvMass()) && finite(inverse_inertia[0]) &&
+         finite(inverse_inertia[1]) && finite(inverse_inertia[2]);
+}
+
+void settle_kinematic_body(btRigidBody& body, const btContactSolverInfo& info) {
+  const btVector3 none(0, 0, 0);
+  const btVector3 force_impulse = body.getTotalForce() * body.getInvMass() * info.m_timeStep;
+  const btVector3 torque_impulse = body.getTotalTorque() * body.getInvInertiaTensorWorld() * info.m_timeStep;
+  body.setLinearVelocity((body.getLinearVelocity() + none) + force_impulse);
+  body.setAngularVelocity((body.getAngularVelocity() + none) + torque_impulse);
   if (info.m_splitImpulse) {
     const btTransform pose = body.getWorldTransform();
     body.setWorldTransform(pose);

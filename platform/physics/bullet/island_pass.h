@@ -9,12 +9,21 @@
 // reaches two bodies through the manifold to learn its island, and the solver's set-up and
 // write-back of every body (with the gyroscopic impulse) even for a bullet no contact touches.
 //
-// Ours makes the very same solver calls: the same batches, the same manifolds in the same order,
-// the same sleep and wake changes in the same order. Keys are read once per manifold and sorted
-// alongside it by the library's own quicksort order (island_sort.h). And a body that no manifold
-// handed to the solver touches is settled here rather than handed to the solver, where nothing
-// would touch it either: see settle_untouched_body. The solver is then given the other bodies of
-// the batch only, and what it computes for them does not depend on which other bodies it holds.
+// Ours makes the same solver calls: the same batches, the same sleep and wake changes in the
+// same order, the manifolds in the same order. Keys are read once per manifold and sorted
+// alongside it by the library's own quicksort order (island_sort.h). Beyond that, work the solver
+// would do to no effect is left out, with its effects (if any) made here:
+//  - a manifold without contact points gives the solver no rows; all it does there is set up the
+//    bodies it names. For a body of the manifold's island (in the batch anyway) or a collider
+//    that is no body with mass (the solver's one fixed body) that is nothing; a kinematic body
+//    is set up and written back, once per batch that names it, which settle_kinematic_body does
+//    here. Such a manifold is not handed over (it still counts towards the batch size, as in the
+//    library); one naming anything else (a body of another island) is.
+//  - a body that no manifold handed over names is settled here rather than handed to the solver,
+//    where nothing would touch it either: see settle_untouched_body.
+// The solver is then given the other bodies and manifolds of the batch only, and what it
+// computes for them does not depend on the ones left out (it keeps only a count of them for its
+// own statistics, which the game does not read).
 //
 // It applies only where that is the library's whole pass (applies()); anything else (joints,
 // islands not split, the deterministic manifold order) is left to the library.
@@ -35,6 +44,7 @@ class IslandPass {
  private:
   struct KeyedManifold {
     int island;
+    bool handed;  // given to the solver (see above); otherwise it names only quiet colliders
     btPersistentManifold* manifold;
   };
   // The union-find's entries in the library's island order, roots found.
@@ -43,8 +53,14 @@ class IslandPass {
   static void settle_sleep(btUnionFind& islands, btCollisionObjectArray& objects);
   // The manifolds that want a response, keyed by island, waking bodies kinematic ones touch.
   void gather_manifolds(btDispatcher& dispatcher, int object_count);
+  // Whether a manifold without contact points that names `object` (its island `island`) needs
+  // the solver for it.
+  static bool quiet(const btCollisionObject& object, int island, int object_count);
   void hand_over(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* drawer,
                  btDispatcher* dispatcher);
+  // The kinematic colliders of the batch's manifolds left out, each once, unless a manifold
+  // handed over names it too.
+  void settle_left_out_kinematics(const btContactSolverInfo& info);
   // A manifold may name a collider outside the world (a query's probe, index -1): it is in no
   // island, so it is never asked about.
   void stamp(const btCollisionObject& object) {
@@ -58,9 +74,14 @@ class IslandPass {
   std::vector<KeyedManifold> manifolds_;
   std::vector<btCollisionObject*> batch_bodies_;
   std::vector<btPersistentManifold*> batch_manifolds_;
+  std::vector<btPersistentManifold*> batch_left_out_;  // left out, naming a kinematic collider
+  int batch_count_ = 0;  // manifolds of the batch, handed over or not (the library's batch size)
   // By world array index: the pass in which a manifold handed to the solver last named the body.
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
+  // By world array index: the batch in which a kinematic collider was last set up.
+  std::vector<uint32_t> batch_stamps_;
+  uint32_t batch_stamp_ = 0;
   bool settle_untouched_ = false;
 };
 
@@ -70,5 +91,10 @@ class IslandPass {
 bool settles_untouched(const btCollisionObject& object, btScalar time_step);
 // Leaves on `body` (settles_untouched) what the solver's set-up and write-back would.
 void settle_untouched_body(btRigidBody& body, const btContactSolverInfo& info);
+// Whether the solver's set-up and write-back of a kinematic collider that a manifold without
+// contact points names can be made by settle_kinematic_body (its numbers are all finite).
+bool settles_kinematic(const btRigidBody& body);
+// What the solver leaves on a kinematic collider it sets up for a manifold and no row touches.
+void settle_kinematic_body(btRigidBody& body, const btContactSolverInfo& info);
 
 }  // namespace ff::physics_detail

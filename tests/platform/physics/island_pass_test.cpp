@@ -118,6 +118,51 @@ TEST(IslandPassSettle, AnUntouchedBodyEndsAsTheSolverWouldLeaveIt) {
   }
 }
 
+TEST(IslandPassSettle, AKinematicBodyOnlyAnEmptyManifoldNamesEndsAsTheSolverWouldLeaveIt) {
+  const float nz = -0.0f;
+  struct KinematicCase {
+    const char* name;
+    btVector3 velocity, spin, force, torque;
+  };
+  const KinematicCase cases[] = {
+      {"still, signed zeros", btVector3(nz, 0, nz), btVector3(0, nz, nz), btVector3(0, 0, 0), btVector3(0, 0, 0)},
+      {"moving, pushed and turned", btVector3(-3, nz, 2.5f), btVector3(nz, 1.5f, 0), btVector3(nz, -9.81f, 4), btVector3(2, nz, -1)},
+  };
+  btSphereShape shape(0.5f);
+  for (const KinematicCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto make = [&] {
+      auto body = std::make_unique<btRigidBody>(0.0f, nullptr, &shape);
+      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.7f), btVector3(1, 2, 3)));
+      body->setLinearVelocity(c.velocity);
+      body->setAngularVelocity(c.spin);
+      body->applyCentralForce(c.force);
+      body->applyTorque(c.torque);
+      body->setCompanionId(-2);
+      return body;
+    };
+    auto solved = make();
+    auto settled = make();
+    ASSERT_TRUE(settles_kinematic(*settled));
+    btCollisionObject wall;
+    wall.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    wall.setCompanionId(-2);
+    btPersistentManifold empty(solved.get(), &wall, 0, 0.02f, 0.02f);
+    btPersistentManifold* manifolds[] = {&empty};
+    btContactSolverInfo info;
+    info.m_timeStep = 0.02f;
+    btSequentialImpulseConstraintSolver solver;
+    solver.solveGroup(nullptr, 0, manifolds, 1, nullptr, 0, info, nullptr, nullptr);
+    settle_kinematic_body(*settled, info);
+    EXPECT_TRUE(same_bits(settled->getLinearVelocity(), solved->getLinearVelocity()));
+    EXPECT_TRUE(same_bits(settled->getAngularVelocity(), solved->getAngularVelocity()));
+    EXPECT_TRUE(same_bits(settled->getWorldTransform(), solved->getWorldTransform()));
+    EXPECT_EQ(settled->getCompanionId(), solved->getCompanionId());
+    EXPECT_EQ(settled->getUpdateRevisionInternal(), solved->getUpdateRevisionInternal());
+  }
+}
+
 // --- a whole scene, our pass against the library's ---
 
 struct Scene {
@@ -125,6 +170,7 @@ struct Scene {
   std::vector<ColliderHandle> bullets;
   std::vector<ColliderHandle> balls;
   ColliderHandle mover;
+  std::vector<ColliderHandle> crowd;
   SweptDynamicsWorld& native() {
     return *static_cast<SweptDynamicsWorld*>(static_cast<btDiscreteDynamicsWorld*>(world.native_world()));
   }
@@ -150,6 +196,8 @@ void build(Scene& s) {
     s.balls.push_back(s.world.create(dynamic(test::sphere_at({-5.0f + 0.9f * i, 3.0f + 0.3f * (i % 3), -4}, 0.4f), 2, true,
                                              {i % 2 ? -1.0f : 1.0f, 0, 0.5f})));
   s.mover = s.world.create(test::capsule_at({-12, 1.2f, 4}, 0.5f, 2));
+  for (int i = 0; i < 10; ++i)  // a crowd the bullets graze or hit
+    s.crowd.push_back(s.world.create(test::capsule_at({-7.5f + 1.7f * static_cast<float>(i), 1, -6}, 0.4f, 2)));
 }
 
 void fire(Scene& s, int step, int i) {
@@ -159,7 +207,8 @@ void fire(Scene& s, int step, int i) {
   s.bullets.push_back(s.world.create(dynamic(test::sphere_at({x, y, -20.0f + 0.1f * static_cast<float>(i % 9)}, 0.15f), 0.05f, false, velocity)));
 }
 
-// Every body's pose, velocities and sleep state, bit for bit; the step's events, in order.
+// Every body's pose, velocities, sleep state and count of writes, bit for bit; the step's
+// events, in order.
 void expect_same(Scene& a, Scene& b, int step) {
   const btCollisionObjectArray& oa = a.native().getCollisionObjectArray();
   const btCollisionObjectArray& ob = b.native().getCollisionObjectArray();
@@ -168,6 +217,7 @@ void expect_same(Scene& a, Scene& b, int step) {
     SCOPED_TRACE(::testing::Message() << "step " << step << ", object " << i);
     ASSERT_TRUE(same_bits(oa[i]->getWorldTransform(), ob[i]->getWorldTransform()));
     ASSERT_EQ(oa[i]->getActivationState(), ob[i]->getActivationState());
+    ASSERT_EQ(oa[i]->getUpdateRevisionInternal(), ob[i]->getUpdateRevisionInternal());  // the same writes
     const btRigidBody* ra = btRigidBody::upcast(oa[i]);
     const btRigidBody* rb = btRigidBody::upcast(ob[i]);
     ASSERT_EQ(ra == nullptr, rb == nullptr);
@@ -216,6 +266,8 @@ TEST(IslandPass, StepsEveryBodyExactlyAsTheLibrarysOwnPass) {
         s.bullets.erase(s.bullets.begin() + static_cast<std::ptrdiff_t>(i));
       }
       if (step % 9 == 0) s.world.add_force(s.balls[static_cast<size_t>(step / 9) % s.balls.size()], {3, 40, -2}, {0.1f, 3.2f, -4});
+      for (size_t i = 0; i < s.crowd.size(); ++i)
+        test::move_to(s.world, s.crowd[i], {-7.5f + 1.7f * static_cast<float>(i) + 0.01f * static_cast<float>(step % 50), 1, -6});
       if (step >= 200 && step < 260) test::move_to(s.world, s.mover, {-12.0f + 0.4f * static_cast<float>(step - 200), 1.2f, 4});
       btDiscreteDynamicsWorld& native = s.native();
       native.getSolverInfo().m_minimumSolverBatchSize = step >= 330 && step < 350 ? 1 : 128;
