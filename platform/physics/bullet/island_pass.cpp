@@ -14,6 +14,33 @@ bool finite(btScalar x) { return std::fabs(x) <= FLT_MAX; }  // false for infini
 bool finite(const btVector3& v) { return finite(v.x()) && finite(v.y()) && finite(v.z()); }
 bool zero(const btVector3& v) { return v.x() == 0 && v.y() == 0 && v.z() == 0; }
 
+// The passes read colliders scattered in memory, a thousand of them, which do not stay in the
+// cache from one pass to the next: they ask for them some entries ahead.
+constexpr int kAhead = 8;
+
+// A collider's flags, island, sleep state and kind lie in its first lines.
+void prefetch_object(const btCollisionObject* object) {
+  const char* at = reinterpret_cast<const char*>(object);
+  for (int line = 0; line < 5; ++line) __builtin_prefetch(at + 64 * line);
+}
+
+// What the settling of a body reads beyond its first lines (its kind read by now).
+void prefetch_body(const btCollisionObject* object) {
+  if (const btRigidBody* body = btRigidBody::upcast(object)) {
+    __builtin_prefetch(&body->getInvInertiaTensorWorld());
+    __builtin_prefetch(&body->getLinearVelocity());
+    __builtin_prefetch(&body->getTotalForce());
+    __builtin_prefetch(&body->getInvInertiaDiagLocal());
+  }
+}
+
+// A manifold's bodies and count of points lie in its last bytes, after its cache of points.
+void prefetch_manifold(const btPersistentManifold* manifold) {
+  const char* end = reinterpret_cast<const char*>(manifold) + sizeof(btPersistentManifold);
+  __builtin_prefetch(end - 8);
+  __builtin_prefetch(end - 48);
+}
+
 }  // namespace
 
 void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
@@ -56,8 +83,11 @@ void IslandPass::solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solve
   for (int start = 0, end = 0; start < n; start = end) {
     const int island = entries[start].m_id;
     bool asleep = true;
-    for (end = start; end < n && entries[end].m_id == island; ++end)
+    for (end = start; end < n && entries[end].m_id == island; ++end) {
+      if (end + kAhead < n) prefetch_object(objects[entries[end + kAhead].m_sz]);
+      if (end + kAhead / 2 < n) prefetch_body(objects[entries[end + kAhead / 2].m_sz]);
       if (objects[entries[end].m_sz]->isActive()) asleep = false;
+    }
     size_t last_manifold = first_manifold;
     if (first_manifold < manifold_count && manifolds_[first_manifold].island == island)
       while (last_manifold < manifold_count && manifolds_[last_manifold].island == island) ++last_manifold;
@@ -108,6 +138,7 @@ void IslandPass::settle_sleep(btUnionFind& islands, btCollisionObjectArray& obje
     const int island = entries[start].m_id;
     for (end = start + 1; end < n && entries[end].m_id == island;) ++end;
     bool all_sleeping = true;
+    for (int k = start; k < end && k + kAhead < n; ++k) prefetch_object(objects[entries[k + kAhead].m_sz]);
     for (int k = start; k < end && all_sleeping; ++k) {
       const btCollisionObject& body = *objects[entries[k].m_sz];
       const int state = body.getActivationState();
@@ -136,6 +167,11 @@ void IslandPass::gather_manifolds(btDispatcher& dispatcher, int object_count) {
   const int count = dispatcher.getNumManifolds();
   btPersistentManifold** all = count > 0 ? dispatcher.getInternalManifoldPointer() : nullptr;
   for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) prefetch_manifold(all[i + kAhead]);
+    if (i + kAhead / 2 < count) {
+      prefetch_object(all[i + kAhead / 2]->getBody0());
+      prefetch_object(all[i + kAhead / 2]->getBody1());
+    }
     btPersistentManifold* manifold = all[i];
     const btCollisionObject* a = manifold->getBody0();
     const btCollisionObject* b = manifold->getBody1();
