@@ -45,6 +45,7 @@ TEST(IslandSort, LeavesTheOrderOfTheLibrarysQuicksortTiesIncluded) {
       Entry e{static_cast<int>(rng() % keys), i};
       if (round % 5 == 1) e.key = i / 3;        // ascending runs of ties
       if (round % 5 == 2) e.key = (n - i) / 2;  // descending
+      if (round % 5 == 3) e.key = rng() % 8 == 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : i;  // islands' roots
       library.push_back(e);
       ours.push_back(e);
     }
