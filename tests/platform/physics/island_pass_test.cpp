@@ -208,8 +208,8 @@ void fire(Scene& s, int step, int i) {
   s.bullets.push_back(s.world.create(dynamic(test::sphere_at({x, y, -20.0f + 0.1f * static_cast<float>(i % 9)}, 0.15f), 0.05f, false, velocity)));
 }
 
-// Every body's pose, velocities, sleep state and count of writes, bit for bit; the step's
-// events, in order.
+// Every body's pose, velocities, sleep state, island and count of writes, bit for bit; the
+// step's events, in order.
 void expect_same(Scene& a, Scene& b, int step) {
   const btCollisionObjectArray& oa = a.native().getCollisionObjectArray();
   const btCollisionObjectArray& ob = b.native().getCollisionObjectArray();
@@ -219,6 +219,9 @@ void expect_same(Scene& a, Scene& b, int step) {
     ASSERT_TRUE(same_bits(oa[i]->getWorldTransform(), ob[i]->getWorldTransform()));
     ASSERT_EQ(oa[i]->getActivationState(), ob[i]->getActivationState());
     ASSERT_EQ(oa[i]->getUpdateRevisionInternal(), ob[i]->getUpdateRevisionInternal());  // the same writes
+    ASSERT_EQ(oa[i]->getIslandTag(), ob[i]->getIslandTag());
+    ASSERT_EQ(oa[i]->getCompanionId(), ob[i]->getCompanionId());
+    ASSERT_EQ(oa[i]->getHitFraction(), ob[i]->getHitFraction());
     const btRigidBody* ra = btRigidBody::upcast(oa[i]);
     const btRigidBody* rb = btRigidBody::upcast(ob[i]);
     ASSERT_EQ(ra == nullptr, rb == nullptr);
