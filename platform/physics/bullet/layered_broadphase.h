@@ -191,6 +191,12 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
                btDispatcher* dispatcher) override;
   void getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const override;
+  // Asks for the lines of a proxy that setAabb reads first: its library bounds and its own
+  // kind and fat bounds.
+  static void prefetch_for_bounds(const btBroadphaseProxy* proxy) {
+    __builtin_prefetch(proxy);
+    __builtin_prefetch(reinterpret_cast<const char*>(proxy) + 64);
+  }
   void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                const btVector3& aabb_min = btVector3(0, 0, 0),
                const btVector3& aabb_max = btVector3(0, 0, 0)) override;

@@ -32,6 +32,11 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  // The library's bounds upkeep, bit for bit and in its order, asking ahead for the objects it
+  // visits and working spheres' bounds out in place (swept_world_bounds.cpp). Tests turn it off
+  // to compare with the library's own pass.
+  void updateAabbs() override;
+  void set_own_bounds_pass(bool on) { own_bounds_pass_ = on; }
 
  protected:
   void createPredictiveContacts(btScalar dt) override;
@@ -67,6 +72,7 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   btCollisionDispatcher& dispatcher_;
   LayeredBroadphase& broadphase_;
   std::vector<FirstSweep> first_;  // by index in the world's list of non-static bodies
+  bool own_bounds_pass_ = true;
 };
 
 }  // namespace ff::physics_detail
