@@ -184,7 +184,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   // Still inside its fat bounds (most steps of most movers): the tree is not touched.
   if (p->fat.contains(aabb_min, aabb_max)) return;
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  trees_[p->tree].update(p->leaf, tight, lookahead(motion), fat_margin(p->kind));
+  move_leaf(trees_[p->tree], p->leaf, tight, lookahead(motion), fat_margin(p->kind));
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());

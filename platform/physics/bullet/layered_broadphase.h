@@ -27,6 +27,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include "platform/physics/bullet/body_grid.h"
+#include "platform/physics/bullet/tree_update.h"
 #include "platform/physics/physics_types.h"
 
 namespace ff::physics_detail {
@@ -191,12 +192,12 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
                btDispatcher* dispatcher) override;
   void getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const override;
-  // Asks for the lines of a proxy that setAabb reads first: its library bounds and its own
-  // kind and fat bounds.
-  static void prefetch_for_bounds(const btBroadphaseProxy* proxy) {
-    __builtin_prefetch(proxy);
-    __builtin_prefetch(reinterpret_cast<const char*>(proxy) + 64);
-  }
+  // What setAabb reads, asked for in stages a few bodies ahead of it (each stage reads what the
+  // one before asked for): first the proxy's lines (its library bounds, its kind and fat bounds,
+  // its leaf, tag and grid fields), then its leaf and tag, then the leaf's parent.
+  static void prefetch_for_bounds(const btBroadphaseProxy* proxy);
+  static void prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy);
+  static void prefetch_parent_for_bounds(const btBroadphaseProxy* proxy);
   void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                const btVector3& aabb_min = btVector3(0, 0, 0),
                const btVector3& aabb_max = btVector3(0, 0, 0)) override;
@@ -294,5 +295,24 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   size_t proxies_used_in_last_block_ = kProxiesPerBlock;
   std::vector<Proxy*> free_proxies_;
 };
+
+inline void LayeredBroadphase::prefetch_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  __builtin_prefetch(p);
+  __builtin_prefetch(&p->kind);
+  __builtin_prefetch(&p->leaf);
+  __builtin_prefetch(&p->tree);
+}
+inline void LayeredBroadphase::prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  if (!p->leaf) return;
+  __builtin_prefetch(p->leaf);
+  __builtin_prefetch(reinterpret_cast<const char*>(p->leaf) + sizeof(btDbvtNode) - 1);
+  __builtin_prefetch(p->tag);
+}
+inline void LayeredBroadphase::prefetch_parent_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  if (p->leaf) prefetch_leaf_surroundings(p->leaf);
+}
 
 }  // namespace ff::physics_detail

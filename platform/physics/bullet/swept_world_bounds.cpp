@@ -6,7 +6,8 @@
 // broadphase. A thousand bullets lie scattered in memory, and the pass waited on each one's
 // object, shape and proxy in turn. This pass does the very same, in the same order, with the
 // same float operations (so the same bits), except that it asks for the objects a few places
-// ahead and their proxies and shapes a little later, and works a sphere's bounds out in place.
+// ahead, then their proxies and shapes, their leaves and the leaves' parents, and works a
+// sphere's bounds out in place.
 // Any other shape, and a body whose bounds are too large to be sane, goes through the
 // library's own call for that object.
 #include <typeinfo>
@@ -52,15 +53,20 @@ void SweptDynamicsWorld::updateAabbs() {
   btCollisionObject* const* objects = &m_collisionObjects[0];
   const btScalar threshold = gContactBreakingThreshold;
   const bool continuous = getDispatchInfo().m_useContinuous;
-  constexpr int kObjectsAhead = 8, kProxiesAhead = 4;
+  // How far ahead each stage asks: the object, then its proxy and shape, then the proxy's leaf,
+  // then the leaf's parent (each stage reads what the one before asked for).
+  constexpr int kObjectsAhead = 10, kProxiesAhead = 6, kLeavesAhead = 3, kParentsAhead = 1;
   for (int i = 0; i < n && i < kObjectsAhead; ++i) prefetch_object(objects[i]);
   for (int i = 0; i < n; ++i) {
     if (i + kObjectsAhead < n) prefetch_object(objects[i + kObjectsAhead]);
     if (i + kProxiesAhead < n) {
       const btCollisionObject* next = objects[i + kProxiesAhead];
-      broadphase_.prefetch_for_bounds(next->getBroadphaseHandle());
+      LayeredBroadphase::prefetch_for_bounds(next->getBroadphaseHandle());
       __builtin_prefetch(next->getCollisionShape());
     }
+    if (i + kLeavesAhead < n) LayeredBroadphase::prefetch_leaf_for_bounds(objects[i + kLeavesAhead]->getBroadphaseHandle());
+    if (i + kParentsAhead < n)
+      LayeredBroadphase::prefetch_parent_for_bounds(objects[i + kParentsAhead]->getBroadphaseHandle());
     btCollisionObject* object = objects[i];
     if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
     const btSphereShape* sphere = plain_sphere(object->getCollisionShape());
