@@ -66,16 +66,21 @@ class BodyGrid {
   static constexpr int64_t kMostCells = 16;
   static bool few_cells(const GridRange& r);
 
-  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object.
+  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object; and
+  // its collider's layer and group (fixed for the proxy's life), so a search for a body's new
+  // partners tells which it may pair with from the grid alone, not from each one's record.
   struct Member {
     FatBounds fat;
     Proxy* proxy = nullptr;
     const void* client = nullptr;
+    uint32_t group = 0;
+    uint8_t layer = 0;
   };
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);  // inline: every sweep asks
   // Returns the proxy's member number, which the other calls take.
-  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat);
+  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat,
+                  uint32_t group = 0);
   // New leaf bounds covering the cells `to` (the proxy was in `from`).
   void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
   void remove(uint32_t member, const GridRange& r);

@@ -115,8 +115,7 @@ void LayeredBroadphase::set_layer_masks(const std::array<uint32_t, 32>& masks) {
 
 bool LayeredBroadphase::pair_wanted(const Proxy& a, const Proxy& b) const {
   if (&a == &b || !kinds_meet(a.tag->kind, b.tag->kind)) return false;
-  if (a.tag->group != 0 && a.tag->group == b.tag->group) return false;
-  return (layer_masks_[a.tag->layer] >> b.tag->layer & 1u) && (layer_masks_[b.tag->layer] >> a.tag->layer & 1u);
+  return layers_and_groups_meet(*a.tag, b.tag->layer, b.tag->group);
 }
 
 btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int /*shape_type*/,
@@ -140,7 +139,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat);
+    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat, p->tag->group);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -299,8 +298,11 @@ void LayeredBroadphase::find_partners(Proxy& p) {
         const btDbvtVolume leaf = btDbvtVolume::FromMM(btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]),
                                                        btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]));
         if (!Intersect(leaf, volume)) return;  // the walk's own test of a leaf
+        // pair_wanted(p, other) from the grid's copies: every member is of the grid's kind, which
+        // p's kind meets (the loop's test).
         Proxy& other = *m.proxy;
-        if (!is_known(other) && pair_wanted(p, other)) newcomers_.push_back(&other);
+        if (&other != &p && layers_and_groups_meet(*p.tag, m.layer, m.group) && !is_known(other))
+          newcomers_.push_back(&other);
       });
       if (listed) {
         order_as_walks(newcomers_);
@@ -355,7 +357,21 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     masks_changed_ = false;
   }
   // Pairs can only end where fat bounds changed, so only the moved proxies' partners are checked.
-  for (Proxy* p : queued_) {
+  // The moved proxies and their partners lie scattered: a proxy's list is asked for a few
+  // proxies ahead, then the fat bounds of its first partners (the rest are rare).
+  constexpr size_t kListsAhead = 4, kPartnersAhead = 2;
+  const size_t queued = queued_.size();
+  for (size_t k = 0; k < queued; ++k) {
+    if (k + kListsAhead < queued) {
+      const Proxy* ahead = queued_[k + kListsAhead];
+      __builtin_prefetch(&ahead->fat);
+      __builtin_prefetch(&ahead->partners);
+    }
+    if (k + kPartnersAhead < queued) {
+      const PartnerList& ahead = queued_[k + kPartnersAhead]->partners;
+      for (size_t i = 0; i < std::min<size_t>(ahead.size(), 4); ++i) __builtin_prefetch(&ahead[i].other->fat);
+    }
+    Proxy* p = queued_[k];
     for (size_t i = 0; i < p->partners.size();) {
       const Proxy& q = *p->partners[i].other;
       if (p->fat.overlaps(q.fat)) {
@@ -365,7 +381,14 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
       }
     }
   }
-  for (Proxy* p : queued_) find_partners(*p);
+  for (size_t k = 0; k < queued; ++k) {
+    if (k + kPartnersAhead < queued) {
+      const Proxy* ahead = queued_[k + kPartnersAhead];
+      __builtin_prefetch(ahead->tag);
+      __builtin_prefetch(ahead->leaf);
+    }
+    find_partners(*queued_[k]);
+  }
   std::array<int, 32 * kProxyKinds> moved{};
   for (Proxy* p : queued_) {
     p->queued = false;

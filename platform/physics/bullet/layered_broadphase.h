@@ -184,6 +184,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // step and every proxy looks for new partners.
   void set_layer_masks(const std::array<uint32_t, 32>& masks);
   bool pair_wanted(const Proxy& a, const Proxy& b) const;
+  // The part of pair_wanted past the kinds: a's group and layer against b's.
+  bool layers_and_groups_meet(const BodyTag& a, uint8_t b_layer, uint32_t b_group) const {
+    if (a.group != 0 && a.group == b_group) return false;
+    return (layer_masks_[a.layer] >> b_layer & 1u) && (layer_masks_[b_layer] >> a.layer & 1u);
+  }
 
   // btBroadphaseInterface
   btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int shape_type,
