@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 #include "platform/physics/bullet/tree_rebuild.h"
@@ -12,10 +14,10 @@
 namespace ff::physics_detail {
 namespace {
 
-// Both subtrees have the same shape, boxes and leaves, and their parent links hold.
+// Both subtrees have the same shape, boxes (bit for bit) and leaves, and their parent links hold.
 void expect_same_tree(const btDbvtNode* mine, const btDbvtNode* library) {
   ASSERT_EQ(mine->isleaf(), library->isleaf());
-  ASSERT_TRUE(mine->volume.Mins() == library->volume.Mins() && mine->volume.Maxs() == library->volume.Maxs());
+  ASSERT_EQ(std::memcmp(&mine->volume, &library->volume, sizeof(btDbvtVolume)), 0);  // bits: NaNs and signed zeros too
   if (mine->isleaf()) {
     ASSERT_EQ(mine->data, library->data);
     return;
@@ -27,21 +29,34 @@ void expect_same_tree(const btDbvtNode* mine, const btDbvtNode* library) {
 }
 
 TEST(TreeRebuild, MakesTheLibrarysTreeForSmallAndLargeTreesAndForTies) {
+  enum class Spread { Scattered, Lattice, Jittered, SomeNaN };
   struct Case {
     int leaves;
-    bool on_a_lattice;  // boxes on a few whole-number places: merged sizes tie all the time
+    // Lattice: boxes on a few whole-number places, so merged sizes tie all the time. Jittered:
+    // copies of one box moved by a hair, so merged sizes differ in their last bits only and a
+    // size rounded any other way picks another pair. SomeNaN: scattered, with a NaN bound in
+    // every seventh box (a merge then keeps the other box's bound, so which box comes first counts).
+    Spread spread;
   };
-  for (const Case c : {Case{2, false}, Case{3, true}, Case{64, false}, Case{128, true}, Case{129, false},
-                       Case{700, true}, Case{1500, false}}) {
-    SCOPED_TRACE(testing::Message() << c.leaves << " leaves" << (c.on_a_lattice ? " on a lattice" : ""));
+  for (const Case c : {Case{2, Spread::Scattered}, Case{3, Spread::Lattice}, Case{64, Spread::Scattered},
+                       Case{128, Spread::Lattice}, Case{128, Spread::Jittered}, Case{100, Spread::SomeNaN}, Case{129, Spread::Scattered},
+                       Case{700, Spread::Lattice}, Case{1500, Spread::Scattered}}) {
+    SCOPED_TRACE(testing::Message() << c.leaves << " leaves, spread " << static_cast<int>(c.spread));
     std::mt19937 rng(static_cast<unsigned>(c.leaves));
     auto unit = [&] { return static_cast<float>(rng() % 100000) / 100000.0f; };
     btDbvt mine, library;
     for (int i = 0; i < c.leaves; ++i) {
-      const btVector3 centre = c.on_a_lattice ? btVector3(static_cast<float>(rng() % 8), static_cast<float>(rng() % 3),
-                                                          static_cast<float>(rng() % 8))
-                                              : btVector3(unit() * 100, unit() * 3, unit() * 100);
-      const btVector3 half = c.on_a_lattice ? btVector3(0.5f, 0.5f, 0.5f) : btVector3(0.1f + unit(), 0.5f, 0.3f);
+      btVector3 centre(unit() * 100, unit() * 3, unit() * 100);
+      btVector3 half(0.1f + unit(), 0.5f, 0.3f);
+      if (c.spread == Spread::Lattice) {
+        centre = btVector3(static_cast<float>(rng() % 8), static_cast<float>(rng() % 3), static_cast<float>(rng() % 8));
+        half = btVector3(0.5f, 0.5f, 0.5f);
+      } else if (c.spread == Spread::Jittered) {
+        centre = btVector3(3.7f + unit() * 1e-4f, 1.3f + unit() * 1e-4f, 7.1f + unit() * 1e-4f);
+        half = btVector3(0.7f, 0.3f, 1.9f);
+      } else if (c.spread == Spread::SomeNaN && i % 7 == 3) {
+        centre[static_cast<int>(rng() % 3)] = std::numeric_limits<float>::quiet_NaN();
+      }
       const btDbvtVolume box = btDbvtVolume::FromMM(centre - half, centre + half);
       void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(16 * (i + 1)));
       mine.insert(box, data);
