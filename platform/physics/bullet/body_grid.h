@@ -84,6 +84,9 @@ class BodyGrid {
   // New leaf bounds covering the cells `to` (the proxy was in `from`).
   void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
   void remove(uint32_t member, const GridRange& r);
+  // Asks for the table slots where the cells of `r` (a range of few_cells) start their search,
+  // a little before a move or a look-up of them: a thousand bullets' cells lie all over the table.
+  void prefetch_cells(const GridRange& r) const;
 
   // Whether no member's bounds ever held a NaN. Until one does, a bounds tree of the grid's
   // proxies holds each leaf under nodes whose bounds contain the leaf's (merged by min and max),
@@ -199,6 +202,13 @@ inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
 inline uint64_t BodyGrid::axis_bits(int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; }
 
 inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) { return axis_bits(x) << 42 | axis_bits(y) << 21 | axis_bits(z); }
+
+inline void BodyGrid::prefetch_cells(const GridRange& r) const {
+  if (slots_.empty() || !few_cells(r)) return;
+  for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
+    for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
+}
 
 inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;

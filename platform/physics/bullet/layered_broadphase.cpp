@@ -386,6 +386,11 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
       const Proxy* ahead = queued_[k + kPartnersAhead];
       __builtin_prefetch(ahead->tag);
       __builtin_prefetch(ahead->leaf);
+      // A bullet looks its new partners up in the grids, in the cells its bounds cover.
+      if (partners_from_grids_ && ahead->kind == ProxyKind::Dynamic) {
+        movers_.prefetch_cells(ahead->grid);
+        bodies_.prefetch_cells(ahead->grid);
+      }
     }
     find_partners(*queued_[k]);
   }

@@ -203,6 +203,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   static void prefetch_for_bounds(const btBroadphaseProxy* proxy);
   static void prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy);
   static void prefetch_parent_for_bounds(const btBroadphaseProxy* proxy);
+  // With the leaf: the grid cells a moved proxy leaves.
+  void prefetch_cells_for_bounds(const btBroadphaseProxy* proxy) const {
+    const auto* p = static_cast<const Proxy*>(proxy);
+    if (const BodyGrid* grid = grid_of(p->kind)) grid->prefetch_cells(p->grid);
+  }
   void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                const btVector3& aabb_min = btVector3(0, 0, 0),
                const btVector3& aabb_max = btVector3(0, 0, 0)) override;
@@ -290,6 +295,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   BodyGrid* grid_of(ProxyKind k) {
     return k == ProxyKind::Dynamic ? &bodies_ : k == ProxyKind::MovingSolid ? &movers_ : nullptr;
   }
+  const BodyGrid* grid_of(ProxyKind k) const { return const_cast<LayeredBroadphase*>(this)->grid_of(k); }
 
   // Proxies live side by side in fixed blocks (never moved), reused once freed, so the per-step
   // passes over a crowd walk dense memory instead of one scattered allocation per collider.

@@ -53,8 +53,8 @@ void SweptDynamicsWorld::updateAabbs() {
   btCollisionObject* const* objects = &m_collisionObjects[0];
   const btScalar threshold = gContactBreakingThreshold;
   const bool continuous = getDispatchInfo().m_useContinuous;
-  // How far ahead each stage asks: the object, then its proxy and shape, then the proxy's leaf,
-  // then the leaf's parent (each stage reads what the one before asked for).
+  // How far ahead each stage asks: the object, then its proxy and shape, then the proxy's leaf
+  // and grid cells, then the leaf's parent (each stage reads what the one before asked for).
   constexpr int kObjectsAhead = 10, kProxiesAhead = 6, kLeavesAhead = 3, kParentsAhead = 1;
   for (int i = 0; i < n && i < kObjectsAhead; ++i) prefetch_object(objects[i]);
   for (int i = 0; i < n; ++i) {
@@ -64,7 +64,11 @@ void SweptDynamicsWorld::updateAabbs() {
       LayeredBroadphase::prefetch_for_bounds(next->getBroadphaseHandle());
       __builtin_prefetch(next->getCollisionShape());
     }
-    if (i + kLeavesAhead < n) LayeredBroadphase::prefetch_leaf_for_bounds(objects[i + kLeavesAhead]->getBroadphaseHandle());
+    if (i + kLeavesAhead < n) {
+      const btBroadphaseProxy* ahead = objects[i + kLeavesAhead]->getBroadphaseHandle();
+      LayeredBroadphase::prefetch_leaf_for_bounds(ahead);
+      broadphase_.prefetch_cells_for_bounds(ahead);
+    }
     if (i + kParentsAhead < n)
       LayeredBroadphase::prefetch_parent_for_bounds(objects[i + kParentsAhead]->getBroadphaseHandle());
     btCollisionObject* object = objects[i];
