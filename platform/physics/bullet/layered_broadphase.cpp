@@ -321,19 +321,29 @@ void LayeredBroadphase::find_partners(Proxy& p) {
 void LayeredBroadphase::order_as_walks(std::vector<Proxy*>& found) {
   if (found.size() < 2) return;
   // A walk takes an overlapping node's second child's side before its first, so of two leaves
-  // it meets first the one under the second child where their paths to the root part.
+  // it meets first the one under the second child where their paths to the root part. The two
+  // paths are climbed a node at a time each, until one reaches a node the other passed: leaves
+  // found together lie near each other, and their paths mostly part far below the root, so
+  // neither climb (a wait on memory per node) need go all the way up.
   auto walk_meets_first = [this](const Proxy* a, const Proxy* b) {
     if (a->tree != b->tree) return a->tree < b->tree;
-    up_a_.clear();
-    up_b_.clear();
-    for (const btDbvtNode* n = a->leaf; n; n = n->parent) up_a_.push_back(n);
-    for (const btDbvtNode* n = b->leaf; n; n = n->parent) up_b_.push_back(n);
-    size_t i = up_a_.size() - 1, j = up_b_.size() - 1;  // both at the root
-    while (up_a_[i - 1] == up_b_[j - 1]) {
-      --i;
-      --j;
+    up_a_.assign(1, a->leaf);
+    up_b_.assign(1, b->leaf);
+    auto passed = [](const std::vector<const btDbvtNode*>& path, const btDbvtNode* n) {
+      return static_cast<size_t>(std::find(path.begin(), path.end(), n) - path.begin());
+    };
+    for (;;) {
+      if (const btDbvtNode* x = up_a_.back()->parent) {
+        const size_t j = passed(up_b_, x);
+        if (j < up_b_.size()) return x->childs[1] == up_a_.back();  // x parts them
+        up_a_.push_back(x);
+      }
+      if (const btDbvtNode* y = up_b_.back()->parent) {
+        const size_t j = passed(up_a_, y);
+        if (j < up_a_.size()) return y->childs[1] == up_a_[j - 1];  // y parts them
+        up_b_.push_back(y);
+      }
     }
-    return up_a_[i]->childs[1] == up_a_[i - 1];
   };
   // Few are found at once (one or two): an insertion sort.
   for (size_t k = 1; k < found.size(); ++k)
