@@ -139,7 +139,8 @@ void BodyGrid::drop_entries(uint32_t member, const GridRange& r) {
       }
 }
 
-uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat) {
+uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat,
+                          uint32_t group) {
   uint32_t member;
   if (free_members_.empty()) {
     member = static_cast<uint32_t>(members_.size());
@@ -149,7 +150,7 @@ uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const Gri
     member = free_members_.back();
     free_members_.pop_back();
   }
-  members_[member] = {fat, &p, client};
+  members_[member] = {fat, &p, client, group, layer};
   held_nan_ |= holds_nan(fat);
   add_entries(member, layer, r);
   return member;

@@ -66,19 +66,27 @@ class BodyGrid {
   static constexpr int64_t kMostCells = 16;
   static bool few_cells(const GridRange& r);
 
-  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object.
+  // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object; and
+  // its collider's layer and group (fixed for the proxy's life), so a search for a body's new
+  // partners tells which it may pair with from the grid alone, not from each one's record.
   struct Member {
     FatBounds fat;
     Proxy* proxy = nullptr;
     const void* client = nullptr;
+    uint32_t group = 0;
+    uint8_t layer = 0;
   };
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);  // inline: every sweep asks
   // Returns the proxy's member number, which the other calls take.
-  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat);
+  uint32_t insert(Proxy& p, const void* client, uint8_t layer, const GridRange& r, const FatBounds& fat,
+                  uint32_t group = 0);
   // New leaf bounds covering the cells `to` (the proxy was in `from`).
   void move(uint32_t member, uint8_t layer, const GridRange& from, const GridRange& to, const FatBounds& fat);
   void remove(uint32_t member, const GridRange& r);
+  // Asks for the table slots where the cells of `r` (a range of few_cells) start their search,
+  // a little before a move or a look-up of them: a thousand bullets' cells lie all over the table.
+  void prefetch_cells(const GridRange& r) const;
 
   // Whether no member's bounds ever held a NaN. Until one does, a bounds tree of the grid's
   // proxies holds each leaf under nodes whose bounds contain the leaf's (merged by min and max),
@@ -194,6 +202,13 @@ inline GridRange BodyGrid::range_of(const btVector3& lo, const btVector3& hi) {
 inline uint64_t BodyGrid::axis_bits(int32_t v) { return static_cast<uint64_t>(v + grid_detail::kLimit) & 0x1FFFFFu; }
 
 inline uint64_t BodyGrid::key(int32_t x, int32_t y, int32_t z) { return axis_bits(x) << 42 | axis_bits(y) << 21 | axis_bits(z); }
+
+inline void BodyGrid::prefetch_cells(const GridRange& r) const {
+  if (slots_.empty() || !few_cells(r)) return;
+  for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
+    for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
+}
 
 inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;

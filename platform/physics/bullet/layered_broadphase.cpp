@@ -115,8 +115,7 @@ void LayeredBroadphase::set_layer_masks(const std::array<uint32_t, 32>& masks) {
 
 bool LayeredBroadphase::pair_wanted(const Proxy& a, const Proxy& b) const {
   if (&a == &b || !kinds_meet(a.tag->kind, b.tag->kind)) return false;
-  if (a.tag->group != 0 && a.tag->group == b.tag->group) return false;
-  return (layer_masks_[a.tag->layer] >> b.tag->layer & 1u) && (layer_masks_[b.tag->layer] >> a.tag->layer & 1u);
+  return layers_and_groups_meet(*a.tag, b.tag->layer, b.tag->group);
 }
 
 btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int /*shape_type*/,
@@ -140,7 +139,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabb_min, con
   p->fat.set(fat.Mins(), fat.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     p->grid = BodyGrid::range_of(fat.Mins(), fat.Maxs());
-    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat);
+    p->grid_member = grid->insert(*p, user, p->tag->layer, p->grid, p->fat, p->tag->group);
   }
   ++inserted_since_rebuild_[p->tree];
   layers_present_[static_cast<int>(p->tag->kind)] |= 1u << p->tag->layer;
@@ -184,7 +183,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_
   // Still inside its fat bounds (most steps of most movers): the tree is not touched.
   if (p->fat.contains(aabb_min, aabb_max)) return;
   btDbvtVolume tight = btDbvtVolume::FromMM(aabb_min, aabb_max);
-  trees_[p->tree].update(p->leaf, tight, lookahead(motion), fat_margin(p->kind));
+  move_leaf(trees_[p->tree], p->leaf, tight, lookahead(motion), fat_margin(p->kind));
   p->fat.set(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
   if (BodyGrid* grid = grid_of(p->kind)) {
     const GridRange cells = BodyGrid::range_of(p->leaf->volume.Mins(), p->leaf->volume.Maxs());
@@ -299,8 +298,11 @@ void LayeredBroadphase::find_partners(Proxy& p) {
         const btDbvtVolume leaf = btDbvtVolume::FromMM(btVector3(m.fat.lo[0], m.fat.lo[1], m.fat.lo[2]),
                                                        btVector3(m.fat.hi[0], m.fat.hi[1], m.fat.hi[2]));
         if (!Intersect(leaf, volume)) return;  // the walk's own test of a leaf
+        // pair_wanted(p, other) from the grid's copies: every member is of the grid's kind, which
+        // p's kind meets (the loop's test).
         Proxy& other = *m.proxy;
-        if (!is_known(other) && pair_wanted(p, other)) newcomers_.push_back(&other);
+        if (&other != &p && layers_and_groups_meet(*p.tag, m.layer, m.group) && !is_known(other))
+          newcomers_.push_back(&other);
       });
       if (listed) {
         order_as_walks(newcomers_);
@@ -319,19 +321,29 @@ void LayeredBroadphase::find_partners(Proxy& p) {
 void LayeredBroadphase::order_as_walks(std::vector<Proxy*>& found) {
   if (found.size() < 2) return;
   // A walk takes an overlapping node's second child's side before its first, so of two leaves
-  // it meets first the one under the second child where their paths to the root part.
+  // it meets first the one under the second child where their paths to the root part. The two
+  // paths are climbed a node at a time each, until one reaches a node the other passed: leaves
+  // found together lie near each other, and their paths mostly part far below the root, so
+  // neither climb (a wait on memory per node) need go all the way up.
   auto walk_meets_first = [this](const Proxy* a, const Proxy* b) {
     if (a->tree != b->tree) return a->tree < b->tree;
-    up_a_.clear();
-    up_b_.clear();
-    for (const btDbvtNode* n = a->leaf; n; n = n->parent) up_a_.push_back(n);
-    for (const btDbvtNode* n = b->leaf; n; n = n->parent) up_b_.push_back(n);
-    size_t i = up_a_.size() - 1, j = up_b_.size() - 1;  // both at the root
-    while (up_a_[i - 1] == up_b_[j - 1]) {
-      --i;
-      --j;
+    up_a_.assign(1, a->leaf);
+    up_b_.assign(1, b->leaf);
+    auto passed = [](const std::vector<const btDbvtNode*>& path, const btDbvtNode* n) {
+      return static_cast<size_t>(std::find(path.begin(), path.end(), n) - path.begin());
+    };
+    for (;;) {
+      if (const btDbvtNode* x = up_a_.back()->parent) {
+        const size_t j = passed(up_b_, x);
+        if (j < up_b_.size()) return x->childs[1] == up_a_.back();  // x parts them
+        up_a_.push_back(x);
+      }
+      if (const btDbvtNode* y = up_b_.back()->parent) {
+        const size_t j = passed(up_a_, y);
+        if (j < up_a_.size()) return y->childs[1] == up_a_[j - 1];  // y parts them
+        up_b_.push_back(y);
+      }
     }
-    return up_a_[i]->childs[1] == up_a_[i - 1];
   };
   // Few are found at once (one or two): an insertion sort.
   for (size_t k = 1; k < found.size(); ++k)
@@ -355,7 +367,21 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     masks_changed_ = false;
   }
   // Pairs can only end where fat bounds changed, so only the moved proxies' partners are checked.
-  for (Proxy* p : queued_) {
+  // The moved proxies and their partners lie scattered: a proxy's list is asked for a few
+  // proxies ahead, then the fat bounds of its first partners (the rest are rare).
+  constexpr size_t kListsAhead = 4, kPartnersAhead = 2;
+  const size_t queued = queued_.size();
+  for (size_t k = 0; k < queued; ++k) {
+    if (k + kListsAhead < queued) {
+      const Proxy* ahead = queued_[k + kListsAhead];
+      __builtin_prefetch(&ahead->fat);
+      __builtin_prefetch(&ahead->partners);
+    }
+    if (k + kPartnersAhead < queued) {
+      const PartnerList& ahead = queued_[k + kPartnersAhead]->partners;
+      for (size_t i = 0; i < std::min<size_t>(ahead.size(), 4); ++i) __builtin_prefetch(&ahead[i].other->fat);
+    }
+    Proxy* p = queued_[k];
     for (size_t i = 0; i < p->partners.size();) {
       const Proxy& q = *p->partners[i].other;
       if (p->fat.overlaps(q.fat)) {
@@ -365,7 +391,19 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
       }
     }
   }
-  for (Proxy* p : queued_) find_partners(*p);
+  for (size_t k = 0; k < queued; ++k) {
+    if (k + kPartnersAhead < queued) {
+      const Proxy* ahead = queued_[k + kPartnersAhead];
+      __builtin_prefetch(ahead->tag);
+      __builtin_prefetch(ahead->leaf);
+      // A bullet looks its new partners up in the grids, in the cells its bounds cover.
+      if (partners_from_grids_ && ahead->kind == ProxyKind::Dynamic) {
+        movers_.prefetch_cells(ahead->grid);
+        bodies_.prefetch_cells(ahead->grid);
+      }
+    }
+    find_partners(*queued_[k]);
+  }
   std::array<int, 32 * kProxyKinds> moved{};
   for (Proxy* p : queued_) {
     p->queued = false;

@@ -27,6 +27,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include "platform/physics/bullet/body_grid.h"
+#include "platform/physics/bullet/tree_update.h"
 #include "platform/physics/physics_types.h"
 
 namespace ff::physics_detail {
@@ -183,6 +184,11 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   // step and every proxy looks for new partners.
   void set_layer_masks(const std::array<uint32_t, 32>& masks);
   bool pair_wanted(const Proxy& a, const Proxy& b) const;
+  // The part of pair_wanted past the kinds: a's group and layer against b's.
+  bool layers_and_groups_meet(const BodyTag& a, uint8_t b_layer, uint32_t b_group) const {
+    if (a.group != 0 && a.group == b_group) return false;
+    return (layer_masks_[a.layer] >> b_layer & 1u) && (layer_masks_[b_layer] >> a.layer & 1u);
+  }
 
   // btBroadphaseInterface
   btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int shape_type,
@@ -191,6 +197,17 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
                btDispatcher* dispatcher) override;
   void getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const override;
+  // What setAabb reads, asked for in stages a few bodies ahead of it (each stage reads what the
+  // one before asked for): first the proxy's lines (its library bounds, its kind and fat bounds,
+  // its leaf, tag and grid fields), then its leaf and tag, then the leaf's parent.
+  static void prefetch_for_bounds(const btBroadphaseProxy* proxy);
+  static void prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy);
+  static void prefetch_parent_for_bounds(const btBroadphaseProxy* proxy);
+  // With the leaf: the grid cells a moved proxy leaves.
+  void prefetch_cells_for_bounds(const btBroadphaseProxy* proxy) const {
+    const auto* p = static_cast<const Proxy*>(proxy);
+    if (const BodyGrid* grid = grid_of(p->kind)) grid->prefetch_cells(p->grid);
+  }
   void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                const btVector3& aabb_min = btVector3(0, 0, 0),
                const btVector3& aabb_max = btVector3(0, 0, 0)) override;
@@ -278,6 +295,7 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   BodyGrid* grid_of(ProxyKind k) {
     return k == ProxyKind::Dynamic ? &bodies_ : k == ProxyKind::MovingSolid ? &movers_ : nullptr;
   }
+  const BodyGrid* grid_of(ProxyKind k) const { return const_cast<LayeredBroadphase*>(this)->grid_of(k); }
 
   // Proxies live side by side in fixed blocks (never moved), reused once freed, so the per-step
   // passes over a crowd walk dense memory instead of one scattered allocation per collider.
@@ -288,5 +306,24 @@ class LayeredBroadphase final : public btBroadphaseInterface {
   size_t proxies_used_in_last_block_ = kProxiesPerBlock;
   std::vector<Proxy*> free_proxies_;
 };
+
+inline void LayeredBroadphase::prefetch_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  __builtin_prefetch(p);
+  __builtin_prefetch(&p->kind);
+  __builtin_prefetch(&p->leaf);
+  __builtin_prefetch(&p->tree);
+}
+inline void LayeredBroadphase::prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  if (!p->leaf) return;
+  __builtin_prefetch(p->leaf);
+  __builtin_prefetch(reinterpret_cast<const char*>(p->leaf) + sizeof(btDbvtNode) - 1);
+  __builtin_prefetch(p->tag);
+}
+inline void LayeredBroadphase::prefetch_parent_for_bounds(const btBroadphaseProxy* proxy) {
+  const auto* p = static_cast<const Proxy*>(proxy);
+  if (p->leaf) prefetch_leaf_surroundings(p->leaf);
+}
 
 }  // namespace ff::physics_detail

@@ -33,6 +33,11 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  // The library's bounds upkeep, bit for bit and in its order, asking ahead for the objects it
+  // visits and working spheres' bounds out in place (swept_world_bounds.cpp). Tests turn it off
+  // to compare with the library's own pass.
+  void updateAabbs() override;
+  void set_own_bounds_pass(bool on) { own_bounds_pass_ = on; }
 
   // Whether the solver pass goes through our island pass (island_pass.h, the default) or the
   // library's own; a test runs both side by side.
@@ -75,6 +80,7 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   std::vector<FirstSweep> first_;  // by index in the world's list of non-static bodies
   IslandPass islands_;
   bool own_island_pass_ = true;
+  bool own_bounds_pass_ = true;
 };
 
 }  // namespace ff::physics_detail

@@ -4,8 +4,9 @@
 // broadphases take the same moves, one finding partners by its walks only: after every step
 // both hold the same pairs in the same order, in the pair table and in every proxy's partner
 // list. The bodies sit on a quarter-unit lattice, so fat bounds often just touch (which counts
-// as meeting) and lie on cell edges; bullets fly on two layers, and a crowd of solids and zones
-// shares their cells.
+// as meeting) and lie on cell edges; bullets fly on two layers (one of them seen by the crowd's
+// layer but not seeing it), and a crowd of solids and zones shares their cells, some of them
+// in one group with some bullets (which never pair).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,13 +41,14 @@ TEST(BroadphasePartners, BulletsFindTheirPartnersThroughTheGridsInTheOrderTheTre
   std::array<uint32_t, 32> masks;
   masks.fill(0xFFFFFFFFu);
   masks[9] &= ~(1u << 9);  // the crowd's layer does not meet itself
+  masks[4] &= ~(1u << 9);  // nor the second bullets' layer, which the crowd's meets
   std::mt19937 rng(11);
   auto lattice = [&](int steps) { return static_cast<float>(static_cast<int>(rng() % (2 * steps + 1)) - steps) * 0.25f; };
   for (Side& s : sides) s.broadphase.set_layer_masks(masks);
-  auto add = [&](ProxyKind kind, uint8_t layer, const btVector3& lo, const btVector3& hi) {
+  auto add = [&](ProxyKind kind, uint8_t layer, const btVector3& lo, const btVector3& hi, uint32_t group = 0) {
     for (Side& s : sides) {
       auto b = std::make_unique<Body>();
-      b->tag = {kind, layer, 0};
+      b->tag = {kind, layer, group};
       b->object.setUserPointer(&b->tag);
       s.proxies.push_back(static_cast<Proxy*>(s.broadphase.createProxy(lo, hi, 0, &b->object, 1, -1, nullptr)));
       s.bodies.push_back(std::move(b));
@@ -54,14 +56,14 @@ TEST(BroadphasePartners, BulletsFindTheirPartnersThroughTheGridsInTheOrderTheTre
   };
   for (int i = 0; i < 80; ++i) {
     const btVector3 at(lattice(40), lattice(2), lattice(40));
-    add(ProxyKind::MovingSolid, 9, at - btVector3(0.5f, 0, 0.5f), at + btVector3(0.5f, 2, 0.5f));
+    add(ProxyKind::MovingSolid, 9, at - btVector3(0.5f, 0, 0.5f), at + btVector3(0.5f, 2, 0.5f), i % 4 == 0 ? 3 : 0);
     add(ProxyKind::MovingTrigger, 9, at - btVector3(1, 0, 0.75f), at + btVector3(1, 2, 1.25f));  // its zone
   }
   const size_t first_bullet = sides[0].proxies.size();
   for (int i = 0; i < 120; ++i) {
     const btVector3 at(lattice(16), lattice(2), lattice(16));
     add(ProxyKind::Dynamic, static_cast<uint8_t>(i % 3 == 0 ? 4 : 0), at - btVector3(0.25f, 0.25f, 0.25f),
-        at + btVector3(0.25f, 0.25f, 0.25f));
+        at + btVector3(0.25f, 0.25f, 0.25f), i % 5 == 0 ? 3 : 0);
   }
   auto expect_same_pairs = [&](int step) {
     const btBroadphasePairArray& a = sides[0].broadphase.getOverlappingPairCache()->getOverlappingPairArray();
