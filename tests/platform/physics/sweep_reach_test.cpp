@@ -89,8 +89,13 @@ TEST(SweepReach, NeverTurnsAwayAPathTheLibraryHits) {
           if (side.length2() < 1e-6f) side = btVector3(0, 0, 1).cross(dir);
           if (side.length2() < 1e-6f) side = btVector3(1, 0, 0);
           side.normalize();
+          // Round targets are also passed within a few thousandths of where touching begins, the
+          // band where the library's stop distance decides.
+          const bool edge = kind == Kind::Sphere && unit(rng) < 0.5f;
           const float spread = unit(rng) < 0.8f ? 0.05f : 1.0f;
-          const btScalar pass = r + target.size * unit(rng) + (unit(rng) * 2 - 1) * spread;
+          const btScalar pass =
+              edge ? r + static_cast<const btSphereShape&>(*target.shape).getRadius() + (unit(rng) * 6 - 2) * 1e-3f
+                   : r + target.size * unit(rng) + (unit(rng) * 2 - 1) * spread;
           const btScalar along = (unit(rng) * 2 - 1) * (motion + target.size + r);
           const btVector3 from = centre + side * pass + dir * along, to = from - dir * motion;
           SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " offset " << offset << " motion "
