@@ -86,19 +86,17 @@ class BodyGrid {
   // grid can name them instead (a NaN merged into a node can hide its other leaves from a walk).
   bool never_held_nan() const { return !held_nan_; }
 
-  static constexpr uint32_t kNoMember = ~uint32_t{0};
   // Calls fn(member) once for each proxy on a layer of `layer_mask` in the cells of `q` (a range
-  // of few_cells), except member number `skip` (a sweep's own body, whose record it then never
-  // reads).
+  // of few_cells).
   template <class F>
-  void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn, uint32_t skip = kNoMember) const {
-    visit_cells<false>(q, layer_mask, 0, fn, skip);
+  void for_each_in(const GridRange& q, uint32_t layer_mask, F&& fn) const {
+    visit_cells<false>(q, layer_mask, 0, fn);
   }
   // for_each_in, unless the cells of `q` hold more than `most` entries in all (a crowd bunched
   // there, which a tree walk passes over faster): then false, and nothing is handed over.
   template <class F>
   bool for_each_in_few(const GridRange& q, uint32_t layer_mask, uint32_t most, F&& fn) const {
-    return visit_cells<true>(q, layer_mask, most, fn, kNoMember);
+    return visit_cells<true>(q, layer_mask, most, fn);
   }
 
  private:
@@ -127,7 +125,7 @@ class BodyGrid {
   // With kCounted, hands nothing over (and answers false) when the cells hold more than `most`
   // entries in all.
   template <bool kCounted, class F>
-  bool visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn, uint32_t skip) const;
+  bool visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const;
   static uint64_t axis_bits(int32_t v);  // a cell number's 21 bits of its key
   static uint64_t key(int32_t x, int32_t y, int32_t z);
   size_t home_of(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_); }
@@ -204,7 +202,7 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
 }
 
 template <bool kCounted, class F>
-bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn, uint32_t skip) const {
+bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const {
   if (cells_ == 0) return true;
   for (int a = 0; a < 3; ++a)
     if (q.hi[a] < reach_.lo[a] || q.lo[a] > reach_.hi[a]) return true;
@@ -230,12 +228,11 @@ bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t mos
   }
   auto visit_cell = [&](const Cell& cell, uint8_t firsts) {
     auto visit = [&](const Entry& e) {
-      if ((layer_mask >> e.layer & 1u) && (e.firsts | firsts) == 7 && e.member != skip) fn(members_[e.member]);
+      if ((layer_mask >> e.layer & 1u) && (e.firsts | firsts) == 7) fn(members_[e.member]);
     };
     const uint32_t count = cell.count;
     // The members of a cell's first entries are asked for together, before the first is read.
-    for (uint32_t e = 0; e < std::min(count, kInline); ++e)
-      if (cell.first[e].member != skip) __builtin_prefetch(&members_[cell.first[e].member]);
+    for (uint32_t e = 0; e < std::min(count, kInline); ++e) __builtin_prefetch(&members_[cell.first[e].member]);
     for (uint32_t e = 0; e < std::min(count, kInline); ++e) visit(cell.first[e]);
     if (count > kInline)
       for (const Entry& e : spills_[cell.spill]) visit(e);

@@ -453,6 +453,7 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
     found = 0;
   };
   auto leaf_test = [&](const BodyGrid::Member& m) {
+    if (m.proxy == skip) return;
     // A leaf clear of the box fails the ray test too (the box holds every leaf that test
     // accepts): most leaves in the cells are, and six comparisons turn them away.
     if (m.fat.lo[0] > hi.x() || m.fat.lo[1] > hi.y() || m.fat.lo[2] > hi.z() || m.fat.hi[0] < lo.x() ||
@@ -472,11 +473,8 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
     ray_test_kinds(from, to, callback, layer_mask, grid_kinds, aabb_min, aabb_max);
     return;
   }
-  // The swept body is passed over by its member number in its own grid, unread.
-  const auto* own = static_cast<const Proxy*>(skip);
   for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
-    if (grid_kinds & kind_bit(k))
-      grid_of(k)->for_each_in(cells, layer_mask, leaf_test, own && own->kind == k ? own->grid_member : BodyGrid::kNoMember);
+    if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
   hand_over();
 }
 
