@@ -1,6 +1,6 @@
 // Squared distance between two segments (either may be a single point): the geometry behind
 // the round shapes' contact tests (shape_tests.cpp) and the sweeps' cheap rejection of
-// candidates that the swept sphere never comes near (swept_dynamics_world.cpp).
+// candidates that the swept sphere never comes near (sweep_reach.cpp).
 #pragma once
 #include <LinearMath/btVector3.h>
 

@@ -1,7 +1,7 @@
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include "platform/physics/bullet/segment_distance.h"
+#include "platform/physics/bullet/sweep_reach.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -28,38 +28,6 @@ struct BlockingResult final : btCollisionWorld::ClosestConvexResultCallback {
   btScalar allowed_penetration = 0;
 };
 
-// How much nearer than its true distance the library's iterative sweep may see a shape: it
-// stops when its distance estimate falls under a thousandth of a unit, and the estimate itself
-// is a little off. Far more than both, and still a hair next to any shape.
-constexpr btScalar kSweepReachSlack = 0.01f;
-
-// Whether the sphere of `radius` moved from `from` to `to` comes within reach of the shape: the
-// cheap test that keeps most candidates (leaves with fat bounds near the path) away from the
-// library's iterative sweep, which can only find a hit on a shape the sphere comes that near.
-// Spheres and capsules are measured exactly; any other shape by a sphere around it.
-bool sweep_may_reach(const btVector3& from, const btVector3& to, btScalar radius, const btCollisionObject& object) {
-  const btCollisionShape& shape = *object.getCollisionShape();
-  const btTransform& at = object.getWorldTransform();
-  btVector3 p = at.getOrigin(), q = p;
-  btScalar reach = radius + kSweepReachSlack;
-  switch (shape.getShapeType()) {
-    case SPHERE_SHAPE_PROXYTYPE: reach += static_cast<const btSphereShape&>(shape).getRadius(); break;
-    case CAPSULE_SHAPE_PROXYTYPE: {
-      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
-      const btVector3 half = at.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
-      p -= half;
-      q += half;
-      reach += capsule.getRadius();
-      break;
-    }
-    case BOX_SHAPE_PROXYTYPE:
-      reach += static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length();
-      break;
-    default: return true;
-  }
-  return segment_distance2(from, to, p, q) <= reach * reach;
-}
-
 // Hands each candidate from the broadphase walk to an exact sweep against its shape.
 struct SweepCandidates final : btBroadphaseRayCallback {
   SweepCandidates(const btConvexShape& s, btScalar r, const btTransform& f, const btTransform& t, BlockingResult& res)
@@ -69,8 +37,10 @@ struct SweepCandidates final : btBroadphaseRayCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     if (result.m_closestHitFraction == btScalar(0)) return false;  // nothing can come sooner
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (result.needsCollision(object->getBroadphaseHandle()) &&
-        sweep_may_reach(from.getOrigin(), to.getOrigin(), radius, *object))
+    // Both tests only say no; the cheap geometric one comes first, since most candidates (leaves
+    // with fat bounds near the path) fail it, and the library's filters cost two calls each.
+    if (sweep_may_reach(from.getOrigin(), to.getOrigin(), radius, *object) &&
+        result.needsCollision(object->getBroadphaseHandle()))
       btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
                                           object->getWorldTransform(), result, 0);
     return true;
@@ -206,7 +176,7 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
     prefetch_ahead(i);
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     FirstSweep& first = first_[static_cast<size_t>(i)];
-    first.recorded = first.clear = false;
+    first.recorded = first.fast = first.clear = false;
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
     // The library predicted every body's motion just before this pass, from the very velocity
@@ -216,7 +186,8 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar /*dt*/) {
     first.linear = body.getLinearVelocity();
     first.angular = body.getAngularVelocity();
     first.predicted = body.getInterpolationWorldTransform();
-    if (!moves_fast(body, first.predicted)) continue;
+    first.fast = moves_fast(body, first.predicted);
+    if (!first.fast) continue;
     const Hit hit = sweep(body, first.predicted, kSolidKinds);
     if (hit.object)
       add_predictive_contact(body, first.predicted, hit);
@@ -242,7 +213,9 @@ void SweptDynamicsWorld::integrateTransforms(btScalar dt) {
       predicted = first->predicted;
     else
       body.predictIntegratedTransform(dt, predicted);
-    if (moves_fast(body, predicted)) {
+    // Same pose, same motion, same settings (nothing in the step changes a body's threshold or
+    // shape): the same answer as before the solver.
+    if (untouched ? first->fast : moves_fast(body, predicted)) {
       const bool repeats_clear_first = untouched && first->clear;
       const Hit hit = sweep(body, predicted, repeats_clear_first ? kDynamicKind : kSolidKinds);
       if (hit.object) {

@@ -60,6 +60,7 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
     btTransform from, predicted;
     btVector3 linear{0, 0, 0}, angular{0, 0, 0};
     bool recorded = false;  // active and dynamic: the fields above are this step's
+    bool fast = false;      // moves_fast along `predicted` (the second pass need not read the shape again)
     bool clear = false;     // swept, and nothing was in the way
   };
 
