@@ -152,12 +152,12 @@ uint32_t BodyGrid::insert(Proxy& p, const void* client, uint8_t layer, const Gri
   }
   members_[member] = {fat, &p, client, group, layer};
   held_nan_ |= holds_nan(fat);
-  add_entries(member, layer, r);
+  enter(member, layer, r);
   return member;
 }
 
 void BodyGrid::remove(uint32_t member, const GridRange& r) {
-  drop_entries(member, r);
+  leave(member, r);
   members_[member] = {};
   free_members_.push_back(member);
 }
@@ -166,8 +166,26 @@ void BodyGrid::move(uint32_t member, uint8_t layer, const GridRange& from, const
   members_[member].fat = fat;
   held_nan_ |= holds_nan(fat);
   if (from == to) return;
-  drop_entries(member, from);
-  add_entries(member, layer, to);
+  leave(member, from);
+  enter(member, layer, to);
+}
+
+void BodyGrid::enter(uint32_t member, uint8_t layer, const GridRange& r) {
+  if (fits(r)) {
+    add_entries(member, layer, r);
+  } else {
+    members_[member].outside = true;
+    ++outside_;
+  }
+}
+
+void BodyGrid::leave(uint32_t member, const GridRange& r) {
+  if (members_[member].outside) {
+    members_[member].outside = false;
+    --outside_;
+  } else {
+    drop_entries(member, r);
+  }
 }
 
 }  // namespace ff::physics_detail

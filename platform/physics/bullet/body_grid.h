@@ -65,6 +65,12 @@ class BodyGrid {
   // step's sweep covers a handful, a long ray dozens of mostly empty ones.
   static constexpr int64_t kMostCells = 16;
   static bool few_cells(const GridRange& r);
+  // A member whose bounds cover more cells than this (a body flung a long way in one step, a
+  // bound that is not a number on one side only) is kept out of the cells: entering it would
+  // walk up to millions of them, a hang. While any member is out, the grid cannot name every
+  // member a box meets, and its owner walks the tree instead.
+  static constexpr int64_t kMostMemberCells = 4096;
+  bool complete() const { return outside_ == 0; }
 
   // A proxy in the grid: its leaf bounds, as the proxy keeps them, and its client object; and
   // its collider's layer and group (fixed for the proxy's life), so a search for a body's new
@@ -75,6 +81,7 @@ class BodyGrid {
     const void* client = nullptr;
     uint32_t group = 0;
     uint8_t layer = 0;
+    bool outside = false;  // covers more than kMostMemberCells: in no cell
   };
 
   static GridRange range_of(const btVector3& lo, const btVector3& hi);  // inline: every sweep asks
@@ -143,6 +150,10 @@ class BodyGrid {
   void erase_slot(size_t i);  // a cell that emptied
   void rebuild(size_t capacity);
   void redraw_reach();
+  static bool fits(const GridRange& r);  // covers at most kMostMemberCells
+  // A member's entries in the cells of `r`; one that does not fit is only counted as outside.
+  void enter(uint32_t member, uint8_t layer, const GridRange& r);
+  void leave(uint32_t member, const GridRange& r);
   void add_entries(uint32_t member, uint8_t layer, const GridRange& r);
   void drop_entries(uint32_t member, const GridRange& r);
   Entry& entry(Cell& c, uint32_t i) { return i < kInline ? c.first[i] : spills_[c.spill][i - kInline]; }
@@ -161,6 +172,7 @@ class BodyGrid {
   std::vector<Member> members_;
   std::vector<uint32_t> places_;  // kPlaces per member
   bool held_nan_ = false;
+  size_t outside_ = 0;  // members kept out of the cells
   std::vector<uint32_t> free_members_;
 };
 
@@ -214,6 +226,12 @@ inline bool BodyGrid::few_cells(const GridRange& r) {
   int64_t cells = 1;
   for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
   return cells <= kMostCells;
+}
+
+inline bool BodyGrid::fits(const GridRange& r) {
+  int64_t cells = 1;  // at most 2^21 a side: the product cannot overflow
+  for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
+  return cells <= kMostMemberCells;
 }
 
 template <bool kCounted, class F>

@@ -288,7 +288,7 @@ void LayeredBroadphase::find_partners(Proxy& p) {
     const uint32_t present = layers & layers_present_[kind];
     if (!present) continue;
     const BodyGrid* grid = from_grids ? grid_of(static_cast<ProxyKind>(kind)) : nullptr;
-    if (grid && grid->never_held_nan()) {
+    if (grid && grid->never_held_nan() && grid->complete()) {
       newcomers_.clear();
       const btDbvtVolume& volume = p.leaf->volume;
       // A bullet among a crowd bunched in its cells walks the tree instead, which passes over
@@ -511,8 +511,15 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
     ray_test_kinds(from, to, callback, layer_mask, grid_kinds, aabb_min, aabb_max);
     return;
   }
-  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic})
-    if (grid_kinds & kind_bit(k)) grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
+  for (ProxyKind k : {ProxyKind::MovingSolid, ProxyKind::Dynamic}) {
+    if (!(grid_kinds & kind_bit(k))) continue;
+    if (grid_of(k)->complete()) {
+      grid_of(k)->for_each_in(cells, layer_mask, leaf_test);
+    } else {
+      hand_over();
+      ray_test_kinds(from, to, callback, layer_mask, kind_bit(k), aabb_min, aabb_max);
+    }
+  }
   hand_over();
 }
 

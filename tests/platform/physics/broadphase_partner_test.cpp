@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
+#include <set>
 #include <random>
 #include <vector>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -100,6 +102,88 @@ TEST(BroadphasePartners, BulletsFindTheirPartnersThroughTheGridsInTheOrderTheTre
   EXPECT_GE(most_partners, 4u) << "bullets never crowded: the walk order was hardly tested";
   for (Side& s : sides)
     for (Proxy* p : s.proxies) s.broadphase.destroyProxy(p, nullptr);
+}
+
+
+// Candidates a sweep hands over, as a set (the grids and the walks meet them in other orders).
+struct Collect : btBroadphaseRayCallback {
+  std::set<const btBroadphaseProxy*> met;
+  bool process(const btBroadphaseProxy* p) override {
+    met.insert(p);
+    return true;
+  }
+};
+
+// A body flung a long way in one step, or given a bound that is not a number on one side,
+// would cover up to millions of cells (entering them all hung the step). It is kept out of its
+// grid, and while it is out, partner searches and sweeps walk that kind's tree: they find
+// what the walks find, before, during and after, as the body shrinks back to a bullet's size.
+TEST(BroadphasePartners, ABodyCoveringTooManyCellsIsFoundByWalksUntilItShrinksBack) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    btVector3 lo, hi;
+  } wide_boxes[] = {
+      {"flung along the floor", btVector3(-1e6f, 0, -1e6f), btVector3(1e6f, 1, 1e6f)},
+      {"no number below on x", btVector3(nan, 0, 0), btVector3(20, 1, 1)},
+  };
+  for (const auto& wide : wide_boxes) {
+    SCOPED_TRACE(wide.what);
+    std::array<Side, 2> sides;
+    sides[1].broadphase.set_partners_from_grids(false);
+    std::array<uint32_t, 32> masks;
+    masks.fill(0xFFFFFFFFu);
+    for (Side& s : sides) s.broadphase.set_layer_masks(masks);
+    auto add = [&](ProxyKind kind, const btVector3& lo, const btVector3& hi) {
+      for (Side& s : sides) {
+        auto b = std::make_unique<Body>();
+        b->tag = {kind, 0, 0};
+        b->object.setUserPointer(&b->tag);
+        s.proxies.push_back(static_cast<Proxy*>(s.broadphase.createProxy(lo, hi, 0, &b->object, 1, -1, nullptr)));
+        s.bodies.push_back(std::move(b));
+      }
+    };
+    const btVector3 half(0.25f, 0.25f, 0.25f);
+    for (int i = 0; i < 6; ++i) add(ProxyKind::MovingSolid, btVector3(4.f * i, 0, 2), btVector3(4.f * i + 1, 2, 3));
+    for (int i = 0; i < 6; ++i) add(ProxyKind::Dynamic, btVector3(3.f * i, 0.5f, 0) - half, btVector3(3.f * i, 0.5f, 0) + half);
+    const size_t body = sides[0].proxies.size() - 1;
+    for (int step = 0; step < 3; ++step) {
+      SCOPED_TRACE(step);
+      for (Side& s : sides) {
+        Proxy* p = s.proxies[body];
+        const btVector3 at(14.f + step, 0.5f, 0);  // a bullet's place before and after
+        if (step == 1)
+          s.broadphase.setAabb(p, wide.lo, wide.hi, nullptr);
+        else
+          s.broadphase.setAabb(p, at - half, at + half, nullptr);
+        for (size_t i = 0; i + 1 < s.proxies.size(); ++i) {
+          Proxy* q = s.proxies[i];
+          s.broadphase.setAabb(q, q->m_aabbMin + btVector3(0, 0, 0.5f), q->m_aabbMax + btVector3(0, 0, 0.5f), nullptr);
+        }
+        s.broadphase.calculateOverlappingPairs(nullptr);
+      }
+      for (size_t p = 0; p < sides[0].proxies.size(); ++p) {
+        const PartnerList& pa = sides[0].proxies[p]->partners;
+        const PartnerList& pb = sides[1].proxies[p]->partners;
+        ASSERT_EQ(pa.size(), pb.size()) << "proxy " << p;
+        for (size_t i = 0; i < pa.size(); ++i)
+          EXPECT_EQ(sides[0].index_of(pa[i].other), sides[1].index_of(pb[i].other)) << "proxy " << p;
+      }
+      // A sweep through the grids against the walk of every tree.
+      const btVector3 from(-2, 0.5f, 0), to(16, 0.5f, 4);
+      LayeredBroadphase& bp = sides[0].broadphase;
+      Collect by_grids, by_walks;
+      for (Collect* c : {&by_grids, &by_walks}) LayeredBroadphase::set_ray(*c, from, to);
+      bp.sweep_test(from, to, by_grids, ~0u, kSolidKinds, -half, half);
+      bp.ray_test_kinds(from, to, by_walks, ~0u, kSolidKinds, -half, half);
+      EXPECT_EQ(by_grids.met, by_walks.met);
+      if (step == 1 && wide.lo.x() == wide.lo.x()) {
+        EXPECT_EQ(by_grids.met.count(sides[0].proxies[body]), 1u) << "the sweep passes through the wide body";
+      }
+    }
+    for (Side& s : sides)
+      for (Proxy* p : s.proxies) s.broadphase.destroyProxy(p, nullptr);
+  }
 }
 
 }  // namespace
