@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <LinearMath/btAlignedObjectArray.h>
+#include "platform/physics/bullet/tree_nodes.h"
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -71,25 +71,6 @@ struct GroupBoxes {
     return btDbvtVolume::FromMM(btVector3(lo[0][i], lo[1][i], lo[2][i]), btVector3(hi[0][i], hi[1][i], hi[2][i]));
   }
 };
-
-// Nodes come from and go back to the tree the way the library's own rebuild takes and gives
-// them: through the tree's one spare node, then the aligned allocator.
-void give_back(btDbvt& tree, btDbvtNode* node) {
-  btAlignedFree(tree.m_free);
-  tree.m_free = node;
-}
-
-btDbvtNode* take_node(btDbvt& tree) {
-  btDbvtNode* node = tree.m_free;
-  if (node)
-    tree.m_free = nullptr;
-  else
-    node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-  node->parent = nullptr;
-  node->data = nullptr;
-  node->childs[1] = nullptr;
-  return node;
-}
 
 btDbvtNode* join(btDbvt& tree, btDbvtNode* a, btDbvtNode* b) {
   btDbvtNode* node = take_node(tree);

@@ -1,7 +1,6 @@
 #include "platform/physics/bullet/tree_update.h"
 
-#include <new>
-#include <LinearMath/btAlignedAllocator.h>
+#include "platform/physics/bullet/tree_nodes.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -23,8 +22,7 @@ void take_out(btDbvt& tree, btDbvtNode* leaf) {
   btDbvtNode* prev = parent->parent;
   btDbvtNode* sibling = parent->childs[1 - child_index(leaf)];
   if (prev) prefetch_node(prev->childs[1 - child_index(parent)]);
-  btAlignedFree(tree.m_free);
-  tree.m_free = parent;
+  give_back(tree, parent);
   if (!prev) {
     tree.m_root = sibling;
     sibling->parent = nullptr;
@@ -65,14 +63,8 @@ void put_back(btDbvt& tree, btDbvtNode* leaf) {
   }
   btDbvtNode* prev = at->parent;
   // The spare node the removal left (the library's node creation takes it).
-  btDbvtNode* node = tree.m_free;
-  if (node)
-    tree.m_free = nullptr;
-  else
-    node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  btDbvtNode* node = take_node(tree);
   node->parent = prev;
-  node->data = nullptr;
-  node->childs[1] = nullptr;
   Merge(leaf->volume, at->volume, node->volume);
   node->childs[0] = at;
   node->childs[1] = leaf;

@@ -26,6 +26,15 @@ bool same_bits(const btTransform& a, const btTransform& b) {
   return same_bits(a.getOrigin(), b.getOrigin());
 }
 
+// A body we settled against the same body the solver set up and wrote back.
+void expect_left_alike(const btRigidBody& settled, const btRigidBody& solved) {
+  EXPECT_TRUE(same_bits(settled.getLinearVelocity(), solved.getLinearVelocity()));
+  EXPECT_TRUE(same_bits(settled.getAngularVelocity(), solved.getAngularVelocity()));
+  EXPECT_TRUE(same_bits(settled.getWorldTransform(), solved.getWorldTransform()));
+  EXPECT_EQ(settled.getCompanionId(), solved.getCompanionId());
+  EXPECT_EQ(settled.getUpdateRevisionInternal(), solved.getUpdateRevisionInternal());
+}
+
 // --- the sort ---
 
 struct Entry {
@@ -111,11 +120,7 @@ TEST(IslandPassSettle, AnUntouchedBodyEndsAsTheSolverWouldLeaveIt) {
     btCollisionObject* bodies[] = {solved.get()};
     solver.solveGroup(bodies, 1, nullptr, 0, nullptr, 0, info, nullptr, nullptr);
     settle_untouched_body(*settled, info);
-    EXPECT_TRUE(same_bits(settled->getLinearVelocity(), solved->getLinearVelocity()));
-    EXPECT_TRUE(same_bits(settled->getAngularVelocity(), solved->getAngularVelocity()));
-    EXPECT_TRUE(same_bits(settled->getWorldTransform(), solved->getWorldTransform()));
-    EXPECT_EQ(settled->getCompanionId(), solved->getCompanionId());
-    EXPECT_EQ(settled->getUpdateRevisionInternal(), solved->getUpdateRevisionInternal());
+    expect_left_alike(*settled, *solved);
   }
 }
 
@@ -156,11 +161,7 @@ TEST(IslandPassSettle, AKinematicBodyOnlyAnEmptyManifoldNamesEndsAsTheSolverWoul
     btSequentialImpulseConstraintSolver solver;
     solver.solveGroup(nullptr, 0, manifolds, 1, nullptr, 0, info, nullptr, nullptr);
     settle_kinematic_body(*settled, info);
-    EXPECT_TRUE(same_bits(settled->getLinearVelocity(), solved->getLinearVelocity()));
-    EXPECT_TRUE(same_bits(settled->getAngularVelocity(), solved->getAngularVelocity()));
-    EXPECT_TRUE(same_bits(settled->getWorldTransform(), solved->getWorldTransform()));
-    EXPECT_EQ(settled->getCompanionId(), solved->getCompanionId());
-    EXPECT_EQ(settled->getUpdateRevisionInternal(), solved->getUpdateRevisionInternal());
+    expect_left_alike(*settled, *solved);
   }
 }
 
