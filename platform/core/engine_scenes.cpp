@@ -68,10 +68,40 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
   busy.finish();
 }
 
+namespace {
+
+// Takes calls[i] out of the heap (ordered by `later`, soonest on top) and mends the heap around
+// the call that fills its place.
+template <class Call, class Later>
+void erase_from_heap(std::vector<Call>& calls, size_t i, Later later) {
+  calls[i] = calls.back();
+  calls.pop_back();
+  const size_t n = calls.size();
+  if (i >= n) return;
+  if (i > 0 && later(calls[(i - 1) / 2], calls[i])) {
+    for (; i > 0 && later(calls[(i - 1) / 2], calls[i]); i = (i - 1) / 2)
+      std::swap(calls[(i - 1) / 2], calls[i]);
+    return;
+  }
+  for (size_t child; (child = 2 * i + 1) < n; i = child) {
+    if (child + 1 < n && later(calls[child], calls[child + 1])) ++child;
+    if (!later(calls[i], calls[child])) return;
+    std::swap(calls[i], calls[child]);
+  }
+}
+
+}  // namespace
+
+// A frame's ended bullets each leave a call among a thousand waiting ones: each is taken out
+// where it sits instead of the whole heap being built again. No two calls tie (due time, then
+// scheduling order), so the order they run in does not depend on how the heap is laid out.
+// The walk goes from the back: every call behind the one looked at has been kept, and taking
+// one out moves only kept calls behind it, or one from in front (a parent sifted down) into
+// its place, which is looked at again.
 void EngineAccess::drop_orphaned_calls(Engine& e) {
   auto& calls = e.impl_->scheduled;
-  if (std::erase_if(calls, [](const auto& s) { return object_table::find(s.owner) == nullptr; }) > 0)
-    std::make_heap(calls.begin(), calls.end(), Engine::Impl::Scheduled::later);
+  for (size_t i = calls.size(); i-- > 0;)
+    while (i < calls.size() && !object_table::find(calls[i].owner)) erase_from_heap(calls, i, Engine::Impl::Scheduled::later);
 }
 
 void EngineAccess::end_of_frame(Engine& e) {
