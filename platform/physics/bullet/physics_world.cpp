@@ -224,6 +224,7 @@ void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
   const int mask = static_cast<int>(layer_masks[r.layer]);
   if (btRigidBody* body = r.body()) {
     world->addRigidBody(body, group, mask);
+    r.dynamic_at = static_cast<uint32_t>(dynamic_bodies.size());
     dynamic_bodies.push_back(&r);
   } else {
     btVector3 lo, hi;
@@ -239,11 +240,24 @@ void PhysicsWorld::Impl::remove_from_broadphase(ColliderRecord& r) {
   r.proxy = nullptr;
   if (btRigidBody* body = r.body()) {
     world->removeRigidBody(body);
-    dynamic_bodies.erase(std::find(dynamic_bodies.begin(), dynamic_bodies.end(), &r));
+    dynamic_bodies[r.dynamic_at] = nullptr;
+    ++dynamic_holes;
     return;
   }
   broadphase.destroyProxy(r.object->getBroadphaseHandle(), &dispatcher);
   r.object->setBroadphaseHandle(nullptr);
+}
+
+void PhysicsWorld::Impl::close_dynamic_holes() {
+  if (dynamic_holes == 0) return;
+  size_t kept = 0;
+  for (ColliderRecord* r : dynamic_bodies)
+    if (r) {
+      r->dynamic_at = static_cast<uint32_t>(kept);
+      dynamic_bodies[kept++] = r;
+    }
+  dynamic_bodies.resize(kept);
+  dynamic_holes = 0;
 }
 
 // --- PhysicsWorld ---
@@ -485,6 +499,7 @@ uint32_t PhysicsWorld::layer_mask(int layer) const {
 void PhysicsWorld::set_gravity(Vec3 g) {
   if (!is_finite(g)) refuse("set_gravity was given a vector that is not finite.");
   impl_->world->setGravity(to_bt(g));
+  impl_->close_dynamic_holes();
   for (ColliderRecord* r : impl_->dynamic_bodies)
     if (!r->use_gravity) r->rigid().setGravity(btVector3(0, 0, 0));
 }
@@ -495,6 +510,7 @@ void PhysicsWorld::step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) refuse("step needs a positive, finite time step.");
   Impl& w = *impl_;
   w.apply_pending_poses();
+  w.close_dynamic_holes();
   for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
   w.world->stepSimulation(dt, 0);  // one step of exactly dt
   for (ColliderRecord* r : w.dynamic_bodies)
@@ -531,7 +547,7 @@ PhysicsWorldStats PhysicsWorld::stats() const {
   PhysicsWorldStats s;
   s.colliders = w.live;
   s.static_colliders = w.live_static;
-  s.dynamic_bodies = w.dynamic_bodies.size();
+  s.dynamic_bodies = w.dynamic_bodies.size() - w.dynamic_holes;
   const btBroadphasePairArray& pairs = const_cast<Impl&>(w).broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   s.pairs = static_cast<size_t>(pairs.size()) + w.broadphase.trigger_pair_count();
   s.touching_pairs = w.broadphase.touching_trigger_pair_count();
