@@ -513,14 +513,16 @@ void PhysicsWorld::step(float dt) {
   w.close_dynamic_holes();
   for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
   w.world->stepSimulation(dt, 0);  // one step of exactly dt
-  for (ColliderRecord* r : w.dynamic_bodies)
-    if (r->rigid().isActive()) w.refresh_contact_shape(*r);
-  w.update_contacts();
-
+  // One walk over the bodies while their state is at hand: each awake one's contact shape, its
+  // new pose (the contact pass reads neither the poses nor the list of moved bodies), and its
+  // proxy for the contact pass, which then need not ask every body again whether it is awake.
   w.moved.clear();
+  w.awake_bodies.clear();
   for (ColliderRecord* r : w.dynamic_bodies) {
     const btRigidBody& body = r->rigid();
     if (!body.isActive()) continue;
+    w.refresh_contact_shape(*r);
+    w.awake_bodies.push_back(r->proxy);
     const btTransform& t = body.getWorldTransform();
     Pose p = r->pose;
     p.rotation = to_ff(t.getRotation());
@@ -529,6 +531,7 @@ void PhysicsWorld::step(float dt) {
     r->pose = p;
     w.moved.push_back({w.handle_of(*r), r->user, p});
   }
+  w.update_contacts();
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->events; }

@@ -187,6 +187,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> contacts;
   std::vector<MovedBody> moved;
+  std::vector<physics_detail::Proxy*> awake_bodies;  // this step's awake dynamic bodies, in list order
   btManifoldArray manifold_scratch;
 };
 
