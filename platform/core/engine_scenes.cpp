@@ -1,7 +1,6 @@
 // Ending objects and switching scenes. Both happen at the end of the frame (or at start-up),
 // never in the middle of a walk, so callbacks can ask for them at any time.
 #include <algorithm>
-#include <unordered_set>
 #include "platform/core/engine_internal.h"
 #include "platform/core/errors.h"
 #include "platform/core/scene_loader.h"
@@ -48,19 +47,24 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
 
   // Callbacks may have hung new objects under the dying ones: they go too.
   objects = subtree_of(root);
-  std::unordered_set<uint32_t> gone;
-  for (SceneObject* o : objects) {
-    o->dying_ = true;
-    gone.insert(o->id_.index);
-  }
+  for (SceneObject* o : objects) o->dying_ = true;
   auto systems = e.impl_->systems;
   for (SceneObject* o : objects)
     for (EngineSystem* s : systems) guarded(e, nullptr, "object_destroyed", [&] { s->object_destroyed(*o); });
 
-  std::vector<uint64_t> sequences;
-  for (const auto& [id, r] : e.impl_->sequences)
-    if (gone.count(r.owner.index)) sequences.push_back(id);
-  for (uint64_t id : sequences) end_sequence(e, id);
+  // The sequences these objects own end in id order. The objects' slots are sorted for the
+  // look-ups: a bullet's subtree is an object or two, and a hash set of them cost more than the
+  // walk over every running sequence it serves.
+  if (!e.impl_->sequences.empty()) {
+    std::vector<uint32_t> gone;
+    gone.reserve(objects.size());
+    for (SceneObject* o : objects) gone.push_back(o->id_.index);
+    std::sort(gone.begin(), gone.end());
+    std::vector<uint64_t> sequences;
+    for (const auto& [id, r] : e.impl_->sequences)
+      if (std::binary_search(gone.begin(), gone.end(), r.owner.index)) sequences.push_back(id);
+    for (uint64_t id : sequences) end_sequence(e, id);
+  }
   // Their scheduled calls are dropped by drop_orphaned_calls, once for every object ended in
   // this pass: nothing runs a scheduled call before then.
 
