@@ -360,7 +360,8 @@ void Engine::step(float dt) {
   // 3. on_start for components that became live since the last frame (only a change to who is
   //    live can bring one; the walk goes by index since a start may change the lists)
   if (!impl.live[Lists::kToStart].empty()) {
-    const std::vector<Component*> starting = impl.live[Lists::kToStart].take();
+    std::vector<Component*>& starting = impl.starting;  // step never runs inside itself
+    impl.live[Lists::kToStart].take_into(starting);
     for (Component* c : starting) {
       if (!c) continue;
       WalkList& waiting = impl.live[Lists::kToStart];

@@ -44,6 +44,7 @@ struct Engine::Impl {
 
   std::vector<EngineSystem*> systems;
   std::vector<EngineSystem*> frame_systems;  // Engine::step's copy of systems, reused frame to frame
+  std::vector<Component*> starting;  // Engine::step's components to start this frame, reused likewise
   std::vector<Scheduled> scheduled;  // a heap by Scheduled::later
   std::vector<Scheduled> due_now;    // run_scheduled's calls taken out this frame, reused frame to frame
   uint64_t schedule_order = 0;
