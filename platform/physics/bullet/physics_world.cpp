@@ -224,8 +224,7 @@ void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
   const int mask = static_cast<int>(layer_masks[r.layer]);
   if (btRigidBody* body = r.body()) {
     world->addRigidBody(body, group, mask);
-    r.dynamic_at = static_cast<uint32_t>(dynamic_bodies.size());
-    dynamic_bodies.push_back(&r);
+    list_dynamic_body(r);
   } else {
     btVector3 lo, hi;
     r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
@@ -240,23 +239,40 @@ void PhysicsWorld::Impl::remove_from_broadphase(ColliderRecord& r) {
   r.proxy = nullptr;
   if (btRigidBody* body = r.body()) {
     world->removeRigidBody(body);
-    dynamic_bodies[r.dynamic_at] = nullptr;
-    ++dynamic_holes;
+    unlist_dynamic_body(r);
     return;
   }
   broadphase.destroyProxy(r.object->getBroadphaseHandle(), &dispatcher);
   r.object->setBroadphaseHandle(nullptr);
 }
 
+void PhysicsWorld::Impl::list_dynamic_body(ColliderRecord& r) {
+  if (next_dynamic_seq == UINT32_MAX) {  // numbered afresh from 0, in list order (once in four billion)
+    close_dynamic_holes();
+    for (size_t i = 0; i < dynamic_bodies.size(); ++i) dynamic_bodies[i]->dynamic_seq = dynamic_seqs[i] = static_cast<uint32_t>(i);
+    next_dynamic_seq = static_cast<uint32_t>(dynamic_bodies.size());
+  }
+  r.dynamic_seq = next_dynamic_seq++;
+  dynamic_bodies.push_back(&r);
+  dynamic_seqs.push_back(r.dynamic_seq);
+}
+
+void PhysicsWorld::Impl::unlist_dynamic_body(const ColliderRecord& r) {
+  const auto at = std::lower_bound(dynamic_seqs.begin(), dynamic_seqs.end(), r.dynamic_seq);
+  dynamic_bodies[static_cast<size_t>(at - dynamic_seqs.begin())] = nullptr;
+  ++dynamic_holes;
+}
+
 void PhysicsWorld::Impl::close_dynamic_holes() {
   if (dynamic_holes == 0) return;
   size_t kept = 0;
-  for (ColliderRecord* r : dynamic_bodies)
-    if (r) {
-      r->dynamic_at = static_cast<uint32_t>(kept);
+  for (size_t i = 0; i < dynamic_bodies.size(); ++i)
+    if (ColliderRecord* r = dynamic_bodies[i]) {
+      dynamic_seqs[kept] = dynamic_seqs[i];
       dynamic_bodies[kept++] = r;
     }
   dynamic_bodies.resize(kept);
+  dynamic_seqs.resize(kept);
   dynamic_holes = 0;
 }
 
