@@ -95,6 +95,9 @@ void EngineAccess::sync_enabled(Engine& e, Component& c) {
 void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtrees) {
   // Collect first: callbacks may add objects or components, which get their own refresh.
   std::vector<Component*> components;
+  // Subtrees may overlap (a refreshed object and its parent): each object is taken once. One
+  // subtree (a clone) meets each of its objects once anyway, and needs no set.
+  const bool may_overlap = subtrees.size() > 1;
   std::unordered_set<uint32_t> seen;
   std::vector<SceneObject*> todo;
   for (ObjectId id : subtrees) {
@@ -102,7 +105,7 @@ void EngineAccess::run_lifecycle(Engine& e, const std::vector<ObjectId>& subtree
     while (!todo.empty()) {
       SceneObject* o = todo.back();
       todo.pop_back();
-      if (o->dying_ || !seen.insert(o->id_.index).second) continue;
+      if (o->dying_ || (may_overlap && !seen.insert(o->id_.index).second)) continue;
       for (auto& c : o->components_) components.push_back(c.get());
       for (size_t i = o->children_.size(); i-- > 0;)
         if (SceneObject* child = object_table::find(o->children_[i])) todo.push_back(child);
@@ -357,7 +360,8 @@ void Engine::step(float dt) {
   // 3. on_start for components that became live since the last frame (only a change to who is
   //    live can bring one; the walk goes by index since a start may change the lists)
   if (!impl.live[Lists::kToStart].empty()) {
-    const std::vector<Component*> starting = impl.live[Lists::kToStart].take();
+    std::vector<Component*>& starting = impl.starting;  // step never runs inside itself
+    impl.live[Lists::kToStart].take_into(starting);
     for (Component* c : starting) {
       if (!c) continue;
       WalkList& waiting = impl.live[Lists::kToStart];

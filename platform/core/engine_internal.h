@@ -44,7 +44,9 @@ struct Engine::Impl {
 
   std::vector<EngineSystem*> systems;
   std::vector<EngineSystem*> frame_systems;  // Engine::step's copy of systems, reused frame to frame
+  std::vector<Component*> starting;  // Engine::step's components to start this frame, reused likewise
   std::vector<Scheduled> scheduled;  // a heap by Scheduled::later
+  std::vector<Scheduled> due_now;    // run_scheduled's calls taken out this frame, reused frame to frame
   uint64_t schedule_order = 0;
   std::map<uint64_t, Running> sequences;  // by id, which is also start order
   uint64_t next_sequence_id = 1;

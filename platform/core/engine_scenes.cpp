@@ -1,7 +1,6 @@
 // Ending objects and switching scenes. Both happen at the end of the frame (or at start-up),
 // never in the middle of a walk, so callbacks can ask for them at any time.
 #include <algorithm>
-#include <unordered_set>
 #include "platform/core/engine_internal.h"
 #include "platform/core/errors.h"
 #include "platform/core/scene_loader.h"
@@ -48,19 +47,24 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
 
   // Callbacks may have hung new objects under the dying ones: they go too.
   objects = subtree_of(root);
-  std::unordered_set<uint32_t> gone;
-  for (SceneObject* o : objects) {
-    o->dying_ = true;
-    gone.insert(o->id_.index);
-  }
+  for (SceneObject* o : objects) o->dying_ = true;
   auto systems = e.impl_->systems;
   for (SceneObject* o : objects)
     for (EngineSystem* s : systems) guarded(e, nullptr, "object_destroyed", [&] { s->object_destroyed(*o); });
 
-  std::vector<uint64_t> sequences;
-  for (const auto& [id, r] : e.impl_->sequences)
-    if (gone.count(r.owner.index)) sequences.push_back(id);
-  for (uint64_t id : sequences) end_sequence(e, id);
+  // The sequences these objects own end in id order. The objects' slots are sorted for the
+  // look-ups: a bullet's subtree is an object or two, and a hash set of them cost more than the
+  // walk over every running sequence it serves.
+  if (!e.impl_->sequences.empty()) {
+    std::vector<uint32_t> gone;
+    gone.reserve(objects.size());
+    for (SceneObject* o : objects) gone.push_back(o->id_.index);
+    std::sort(gone.begin(), gone.end());
+    std::vector<uint64_t> sequences;
+    for (const auto& [id, r] : e.impl_->sequences)
+      if (std::binary_search(gone.begin(), gone.end(), r.owner.index)) sequences.push_back(id);
+    for (uint64_t id : sequences) end_sequence(e, id);
+  }
   // Their scheduled calls are dropped by drop_orphaned_calls, once for every object ended in
   // this pass: nothing runs a scheduled call before then.
 
@@ -68,10 +72,40 @@ void EngineAccess::destroy_now(Engine& e, SceneObject& root) {
   busy.finish();
 }
 
+namespace {
+
+// Takes calls[i] out of the heap (ordered by `later`, soonest on top) and mends the heap around
+// the call that fills its place.
+template <class Call, class Later>
+void erase_from_heap(std::vector<Call>& calls, size_t i, Later later) {
+  calls[i] = calls.back();
+  calls.pop_back();
+  const size_t n = calls.size();
+  if (i >= n) return;
+  if (i > 0 && later(calls[(i - 1) / 2], calls[i])) {
+    for (; i > 0 && later(calls[(i - 1) / 2], calls[i]); i = (i - 1) / 2)
+      std::swap(calls[(i - 1) / 2], calls[i]);
+    return;
+  }
+  for (size_t child; (child = 2 * i + 1) < n; i = child) {
+    if (child + 1 < n && later(calls[child], calls[child + 1])) ++child;
+    if (!later(calls[i], calls[child])) return;
+    std::swap(calls[i], calls[child]);
+  }
+}
+
+}  // namespace
+
+// A frame's ended bullets each leave a call among a thousand waiting ones: each is taken out
+// where it sits instead of the whole heap being built again. No two calls tie (due time, then
+// scheduling order), so the order they run in does not depend on how the heap is laid out.
+// The walk goes from the back: every call behind the one looked at has been kept, and taking
+// one out moves only kept calls behind it, or one from in front (a parent sifted down) into
+// its place, which is looked at again.
 void EngineAccess::drop_orphaned_calls(Engine& e) {
   auto& calls = e.impl_->scheduled;
-  if (std::erase_if(calls, [](const auto& s) { return object_table::find(s.owner) == nullptr; }) > 0)
-    std::make_heap(calls.begin(), calls.end(), Engine::Impl::Scheduled::later);
+  for (size_t i = calls.size(); i-- > 0;)
+    while (i < calls.size() && !object_table::find(calls[i].owner)) erase_from_heap(calls, i, Engine::Impl::Scheduled::later);
 }
 
 void EngineAccess::end_of_frame(Engine& e) {

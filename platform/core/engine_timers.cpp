@@ -48,7 +48,9 @@ void EngineAccess::run_scheduled(Engine& e) {
   // thousand effects waiting to expire, say) looks at one call.
   auto is_due = [&e](const Scheduled& s) { return !(s.due > e.time_ + kDueEpsilon); };
   if (all.empty() || !is_due(all.front())) return;
-  std::vector<Scheduled> due;
+  // The frame's own buffer (step never runs inside itself, so neither does this).
+  std::vector<Scheduled>& due = e.impl_->due_now;
+  due.clear();
   while (!all.empty() && is_due(all.front())) {
     std::pop_heap(all.begin(), all.end(), Scheduled::later);
     due.push_back(all.back());

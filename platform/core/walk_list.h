@@ -83,6 +83,15 @@ class WalkList {
     order_.clear();
     return std::exchange(items_, {});
   }
+  // take() into `into` (its old entries dropped), whose storage the list keeps for the entries
+  // that come next: a list handed over every frame allocates nothing once warm.
+  void take_into(std::vector<Component*>& into) {
+    into.clear();
+    holes_ = 0;
+    resting_.clear();
+    order_.clear();
+    items_.swap(into);
+  }
   const std::vector<Component*>& items() const { return items_; }
   size_t size() const { return items_.size(); }
   size_t count() const { return items_.size() - holes_; }  // entries that are not holes

@@ -119,23 +119,26 @@ size_t ParticleSystem::collision_events(const SceneObject& other, std::vector<Pa
   return out.size();
 }
 
-Vec3 ParticleSystem::emission_direction() {
+Vec3 ParticleSystem::emission_direction(const Quat& turn, float cos_max) {
   Vec3 local = Vec3::forward();
   if (spread > 0) {
-    float cos_max = std::cos(std::min(spread, 180.0f) * kDegToRad);
     float cos_t = random_.range_float(cos_max, 1.0f);
     float sin_t = std::sqrt(std::max(0.0f, 1 - cos_t * cos_t));
     float phi = random_.range_float(0, 2 * kPi);
     local = {sin_t * std::cos(phi), sin_t * std::sin(phi), cos_t};
   }
-  return transform().rotation() * local;
+  return turn * local;
 }
 
 void ParticleSystem::emit(uint32_t count) {
   const size_t cap = static_cast<size_t>(std::clamp(max_particles, 1, kMaxParticlesLimit));
+  if (count == 0 || particles_.size() >= cap) return;
+  // The same for every particle of a burst: the walk up the parents and the cone are taken once.
   const Vec3 origin = transform().position();
+  const Quat turn = transform().rotation();
+  const float cos_max = spread > 0 ? std::cos(std::min(spread, 180.0f) * kDegToRad) : 1.0f;
   for (uint32_t i = 0; i < count && particles_.size() < cap; ++i)
-    particles_.push_back({origin, emission_direction() * speed, 0});
+    particles_.push_back({origin, emission_direction(turn, cos_max) * speed, 0});
 }
 
 void ParticleSystem::record_hit(const ParticleHit& hit, Vec3 velocity) {

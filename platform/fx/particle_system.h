@@ -29,6 +29,7 @@
 //  - `collide` without a ParticleCollisionQuery service (no physics installed) is reported
 //    once per system on the log (tag "fx") and the particles fly through everything.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -104,6 +105,14 @@ class ParticleSystem final : public Component {
   // Gives each active and enabled component on this object on_particle_hit(other) once per
   // object struck in the last step.
   void notify_hits();
+  // Asks the cache for the particles a step reads (the first few lines of them; a long array
+  // streams in behind them by itself).
+  void ask_ahead_for_step() const {
+    constexpr size_t kLines = 5;  // a hit effect's ten particles
+    const char* at = reinterpret_cast<const char*>(particles_.data());
+    const size_t bytes = std::min(particles_.size() * sizeof(Particle), kLines * 64);
+    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b, 1);
+  }
 
   void on_create() override;
   void on_enable() override;
@@ -113,7 +122,9 @@ class ParticleSystem final : public Component {
  private:
   friend class SteppedList<ParticleSystem>;
   void emit(uint32_t count);
-  Vec3 emission_direction();
+  // One particle's direction: a random one in the cone (cos_max: the cosine of its half-angle)
+  // about the forward axis, turned by the system's world rotation.
+  Vec3 emission_direction(const Quat& turn, float cos_max);
   void record_hit(const ParticleHit& hit, Vec3 velocity);
   void start_emitting();
   template <class F>

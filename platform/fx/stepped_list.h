@@ -71,12 +71,30 @@ class SteppedList {
   }
 
   // Calls f(T&) for every live and busy entry, in the order they entered.
+  // A type whose step reads state of its own beyond the component (a particle system's
+  // particles) says so with `void ask_ahead_for_step() const`: the walk then asks the cache for
+  // the whole component some entries ahead, and, once that has come, for that state, so the
+  // misses of hundreds of small effects overlap instead of queueing one behind another. Asking
+  // never changes anything; an entry asked for that goes meanwhile costs nothing.
   template <class F>
   void for_each(F&& f) {
     if (walking_++ == 0) list_.compact([](Component& c) -> uint32_t& { return static_cast<T&>(c).step_place_.slot; });
     const size_t n = list_.size();
-    for (size_t i = 0; i < n; ++i)
+    constexpr bool kAskAhead = requires(const T& t) { t.ask_ahead_for_step(); };
+    constexpr size_t kComponentAhead = 12, kStateAhead = 6;
+    for (size_t i = 0; i < n; ++i) {
+      if constexpr (kAskAhead) {
+        if (i + kComponentAhead < n)
+          if (const Component* c = list_.awake(i + kComponentAhead)) {
+            const char* at = reinterpret_cast<const char*>(static_cast<const T*>(c));
+            for (size_t b = 0; b < sizeof(T); b += 64) __builtin_prefetch(at + b);
+            __builtin_prefetch(at + sizeof(T) - 1);
+          }
+        if (i + kStateAhead < n)
+          if (const Component* c = list_.awake(i + kStateAhead)) static_cast<const T*>(c)->ask_ahead_for_step();
+      }
       if (Component* c = list_.awake(i)) f(static_cast<T&>(*c));
+    }
     --walking_;
   }
 

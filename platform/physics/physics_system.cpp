@@ -223,6 +223,7 @@ void PhysicsSystem::leave_world(Collider& c) {
 void PhysicsSystem::list_moving(Collider& c, int layer, const Pose& pose) {
   c.moving_slot_ = static_cast<uint32_t>(moving_.size());
   moving_.push_back({&c.object(), &c, Transform::change_clock(), c.handle_, world_.pose_state(c.handle_), layer, pose});
+  pulled_.emplace_back();
 }
 
 void PhysicsSystem::unlist_moving(Collider& c) {
@@ -230,6 +231,8 @@ void PhysicsSystem::unlist_moving(Collider& c) {
   moving_[c.moving_slot_] = moving_.back();
   moving_[c.moving_slot_].collider->moving_slot_ = c.moving_slot_;
   moving_.pop_back();
+  pulled_[c.moving_slot_] = pulled_.back();
+  pulled_.pop_back();
   c.moving_slot_ = Collider::kNotListed;
 }
 
@@ -291,12 +294,17 @@ void PhysicsSystem::pull_bodies() {
   world_.for_each_moved_body([this](ColliderHandle, void* user, const Pose& pose) {
     auto& c = *static_cast<Collider*>(user);
     Transform& t = c.object().transform();
+    Pulled& last = pulled_[c.moving_slot_];
+    // A free-flying bullet keeps its rotation bit for bit from step to step: setting it again
+    // (a normalization and a compare) would leave the object as it is.
+    const bool same_turn = !t.moved_since(last.at) && same_bits(pose.rotation, last.rotation);
     t.set_position(pose.position);
-    t.set_rotation(pose.rotation);
+    if (!same_turn) t.set_rotation(pose.rotation);
     // What the object reads back now, so the next sync sees no move of its own.
     Moving& m = moving_[c.moving_slot_];
     m.pushed_pose = world_pose(c.object());
     m.synced_at = Transform::change_clock();
+    last = {m.synced_at, pose.rotation};
   });
 }
 

@@ -107,6 +107,15 @@ class PhysicsSystem final : public EngineSystem {
     Pose pushed_pose;  // the object pose the world last got (or a dynamic body last gave)
   };
   std::vector<Moving> moving_;
+  // Beside each entry of moving_ (same index), what the last write-back of a dynamic body left:
+  // the world rotation it handed to the object and the change clock right after. A body whose
+  // rotation comes back with the same bits, on an object nothing has touched since, would have
+  // its object's rotation set to what it already is: that set is skipped.
+  struct Pulled {
+    uint64_t at = 0;  // 0: never written back (every object has moved since)
+    Quat rotation;
+  };
+  std::vector<Pulled> pulled_;
   // The world rotation and scale pose_of last worked out, with what they came from: the parent,
   // the object's local rotation and scale, and the change clock then.
   struct SharedTurn {

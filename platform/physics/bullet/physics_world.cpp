@@ -224,7 +224,7 @@ void PhysicsWorld::Impl::add_to_broadphase(ColliderRecord& r) {
   const int mask = static_cast<int>(layer_masks[r.layer]);
   if (btRigidBody* body = r.body()) {
     world->addRigidBody(body, group, mask);
-    dynamic_bodies.push_back(&r);
+    list_dynamic_body(r);
   } else {
     btVector3 lo, hi;
     r.shape->getAabb(r.object->getWorldTransform(), lo, hi);
@@ -239,11 +239,41 @@ void PhysicsWorld::Impl::remove_from_broadphase(ColliderRecord& r) {
   r.proxy = nullptr;
   if (btRigidBody* body = r.body()) {
     world->removeRigidBody(body);
-    dynamic_bodies.erase(std::find(dynamic_bodies.begin(), dynamic_bodies.end(), &r));
+    unlist_dynamic_body(r);
     return;
   }
   broadphase.destroyProxy(r.object->getBroadphaseHandle(), &dispatcher);
   r.object->setBroadphaseHandle(nullptr);
+}
+
+void PhysicsWorld::Impl::list_dynamic_body(ColliderRecord& r) {
+  if (next_dynamic_seq == UINT32_MAX) {  // numbered afresh from 0, in list order (once in four billion)
+    close_dynamic_holes();
+    for (size_t i = 0; i < dynamic_bodies.size(); ++i) dynamic_bodies[i]->dynamic_seq = dynamic_seqs[i] = static_cast<uint32_t>(i);
+    next_dynamic_seq = static_cast<uint32_t>(dynamic_bodies.size());
+  }
+  r.dynamic_seq = next_dynamic_seq++;
+  dynamic_bodies.push_back(&r);
+  dynamic_seqs.push_back(r.dynamic_seq);
+}
+
+void PhysicsWorld::Impl::unlist_dynamic_body(const ColliderRecord& r) {
+  const auto at = std::lower_bound(dynamic_seqs.begin(), dynamic_seqs.end(), r.dynamic_seq);
+  dynamic_bodies[static_cast<size_t>(at - dynamic_seqs.begin())] = nullptr;
+  ++dynamic_holes;
+}
+
+void PhysicsWorld::Impl::close_dynamic_holes() {
+  if (dynamic_holes == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < dynamic_bodies.size(); ++i)
+    if (ColliderRecord* r = dynamic_bodies[i]) {
+      dynamic_seqs[kept] = dynamic_seqs[i];
+      dynamic_bodies[kept++] = r;
+    }
+  dynamic_bodies.resize(kept);
+  dynamic_seqs.resize(kept);
+  dynamic_holes = 0;
 }
 
 // --- PhysicsWorld ---
@@ -485,6 +515,7 @@ uint32_t PhysicsWorld::layer_mask(int layer) const {
 void PhysicsWorld::set_gravity(Vec3 g) {
   if (!is_finite(g)) refuse("set_gravity was given a vector that is not finite.");
   impl_->world->setGravity(to_bt(g));
+  impl_->close_dynamic_holes();
   for (ColliderRecord* r : impl_->dynamic_bodies)
     if (!r->use_gravity) r->rigid().setGravity(btVector3(0, 0, 0));
 }
@@ -495,16 +526,19 @@ void PhysicsWorld::step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) refuse("step needs a positive, finite time step.");
   Impl& w = *impl_;
   w.apply_pending_poses();
+  w.close_dynamic_holes();
   for (ColliderRecord* r : w.dynamic_bodies) r->velocity_before_step = to_ff(r->rigid().getLinearVelocity());
   w.world->stepSimulation(dt, 0);  // one step of exactly dt
-  for (ColliderRecord* r : w.dynamic_bodies)
-    if (r->rigid().isActive()) w.refresh_contact_shape(*r);
-  w.update_contacts();
-
+  // One walk over the bodies while their state is at hand: each awake one's contact shape, its
+  // new pose (the contact pass reads neither the poses nor the list of moved bodies), and its
+  // proxy for the contact pass, which then need not ask every body again whether it is awake.
   w.moved.clear();
+  w.awake_bodies.clear();
   for (ColliderRecord* r : w.dynamic_bodies) {
     const btRigidBody& body = r->rigid();
     if (!body.isActive()) continue;
+    w.refresh_contact_shape(*r);
+    w.awake_bodies.push_back(r->proxy);
     const btTransform& t = body.getWorldTransform();
     Pose p = r->pose;
     p.rotation = to_ff(t.getRotation());
@@ -513,6 +547,7 @@ void PhysicsWorld::step(float dt) {
     r->pose = p;
     w.moved.push_back({w.handle_of(*r), r->user, p});
   }
+  w.update_contacts();
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->events; }
@@ -531,7 +566,7 @@ PhysicsWorldStats PhysicsWorld::stats() const {
   PhysicsWorldStats s;
   s.colliders = w.live;
   s.static_colliders = w.live_static;
-  s.dynamic_bodies = w.dynamic_bodies.size();
+  s.dynamic_bodies = w.dynamic_bodies.size() - w.dynamic_holes;
   const btBroadphasePairArray& pairs = const_cast<Impl&>(w).broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   s.pairs = static_cast<size_t>(pairs.size()) + w.broadphase.trigger_pair_count();
   s.touching_pairs = w.broadphase.touching_trigger_pair_count();

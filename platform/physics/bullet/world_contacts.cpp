@@ -30,7 +30,6 @@ namespace {
 constexpr float kSolidTouchSlop = 0.01f;
 
 const Proxy& proxy(const btBroadphaseProxy* p) { return *static_cast<const Proxy*>(p); }
-Proxy& proxy_of(const ColliderRecord& r) { return *r.proxy; }
 const ColliderRecord& record_of_proxy(const Proxy& p) { return static_cast<const ColliderRecord&>(*p.tag); }
 
 // Whether the proxy's collider moved this step: static and kinematic ones say so themselves,
@@ -65,8 +64,7 @@ void PhysicsWorld::Impl::trigger_pair_dropping(const Proxy& a, const Proxy& b, b
 
 void PhysicsWorld::Impl::update_contacts() {
   update_solid_contacts();
-  for (ColliderRecord* r : dynamic_bodies)
-    if (r->rigid().isActive()) update_trigger_contacts(proxy_of(*r));
+  for (Proxy* p : awake_bodies) update_trigger_contacts(*p);
   // Static and kinematic colliders that moved: their trigger pairs, and then they count as
   // standing still until moved again (skipped by the next passes), all while their proxies are
   // at hand (their records are not read). A pair of two movers may be looked at twice; the

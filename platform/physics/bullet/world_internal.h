@@ -61,6 +61,7 @@ struct alignas(64) ColliderRecord : BodyTag {
   // Dynamic only.
   float mass = 1;
   bool use_gravity = true;
+  uint32_t dynamic_seq = 0;  // finds its entry in the world's dynamic_bodies (see dynamic_seqs)
   Vec3 velocity_before_step{};
   // Where a static or kinematic collider's library object is built (`object` points here). It
   // starts 8 bytes short of the record's fourth line, so the object's world transform, which
@@ -165,7 +166,18 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   size_t records_in_last_block = kRecordsPerBlock;
   std::vector<physics_detail::ColliderRecord*> slots;  // slot 0 unused
   std::vector<uint32_t> free_slots;
+  // In the order they entered. A body taken out leaves a hole (a null entry) that the next step
+  // closes in one pass, so a frame that ends many bullets pays one pass over the list, not a
+  // search and a shift for each. Beside each entry, the number its body got on entering, rising
+  // along the list: a body's entry is found by a binary search of these, so closing the holes
+  // moves entries without writing to the records of the bodies they point at.
   std::vector<physics_detail::ColliderRecord*> dynamic_bodies;
+  std::vector<uint32_t> dynamic_seqs;
+  uint32_t next_dynamic_seq = 0;
+  size_t dynamic_holes = 0;
+  void list_dynamic_body(physics_detail::ColliderRecord& r);
+  void unlist_dynamic_body(const physics_detail::ColliderRecord& r);
+  void close_dynamic_holes();  // before any walk of dynamic_bodies
   // Static and kinematic colliders woken this step, in the order they woke, with their proxies,
   // so the contact pass reads the proxies straight from here. A collider taken out of the world
   // leaves its entry with no proxy; put back in the same step (a refresh) it takes it again.
@@ -181,6 +193,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> contacts;
   std::vector<MovedBody> moved;
+  std::vector<physics_detail::Proxy*> awake_bodies;  // this step's awake dynamic bodies, in list order
   btManifoldArray manifold_scratch;
 };
 

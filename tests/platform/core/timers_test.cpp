@@ -1,5 +1,6 @@
 // Scheduled calls by name and timed sequences.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "tests/platform/core/recorder.h"
 
 namespace ff::test {
@@ -57,6 +58,53 @@ TEST_F(CoreTest, ManyScheduledCallsKeepTheirOrderWhileSomeAreDroppedOnTheWay) {
   Lines expected;
   for (const Call& c : calls)
     if (c.index % 3 != 0) expected.push_back(c.name + ":Ping");
+  EXPECT_EQ(journal().with("Ping"), expected);
+  EXPECT_EQ(t.engine.scheduled_count(), 0u);
+}
+
+TEST_F(CoreTest, CallsDroppedOverManyFramesLeaveTheRestInDueOrder) {
+  // Two hundred calls with due times scattered over many frames; every frame some objects go,
+  // picked so that the dropped calls sit anywhere in the waiting heap (near its top, in its
+  // middle, at its end), and new calls keep arriving between. Each frame's drops take every
+  // call of a gone object out at once, and what runs must be exactly the calls of surviving
+  // objects, soonest first, ties in scheduling order.
+  struct Call {
+    double due;
+    uint64_t order;
+    std::string name;
+  };
+  std::vector<Call> calls;
+  uint64_t order = 0;
+  uint32_t rng = 7;
+  auto next = [&rng] { return rng = rng * 1664525u + 1013904223u; };
+  auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "O" + std::to_string(order);
+      Recorder& r = t.engine.create_object(name).add_component<Recorder>();
+      const float delay = 0.01f * static_cast<float>(next() % 40 + 1);
+      r.schedule("Ping", delay);
+      calls.push_back({t.engine.time() + delay, order++, name});
+    }
+  };
+  std::vector<std::string> gone;
+  add(200);
+  for (int frame = 0; frame < 50; ++frame) {
+    for (const Call& c : calls)
+      if (c.due > t.engine.time() + 0.015 && next() % 5 == 0)
+        if (SceneObject* o = t.engine.find(c.name); o && !o->destroy_pending()) {
+          o->destroy();
+          gone.push_back(c.name);
+        }
+    t.run_frames(1, 0.01f);
+    // What waits: every call made, less those run and those of objects gone.
+    ASSERT_EQ(t.engine.scheduled_count(), calls.size() - gone.size() - journal().with("Ping").size()) << "frame " << frame;
+    if (frame % 10 == 0) add(20);
+  }
+  t.run_frames(60, 0.01f);
+  std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+  Lines expected;
+  for (const Call& c : calls)
+    if (std::find(gone.begin(), gone.end(), c.name) == gone.end()) expected.push_back(c.name + ":Ping");
   EXPECT_EQ(journal().with("Ping"), expected);
   EXPECT_EQ(t.engine.scheduled_count(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/platform/physics/physics_test_support.h"
 
@@ -103,6 +104,50 @@ TEST(RigidBodies, FollowGravityAndAForceAtAPoint) {
   Vec3 at = crate.transform().position();
   p.steps(5);
   EXPECT_EQ(crate.transform().position(), at);
+}
+
+TEST(RigidBodies, ABodysObjectTakesExactlyTheRotationTheWorldReportsEveryStep) {
+  // The write-back passes over a rotation that comes back with the same bits on an object left
+  // alone since; whatever happens in flight, the object must hold what setting the world's
+  // rotation would give it, bit for bit.
+  // The last case turns a carried body and its carrier half a turn each: the world rotation
+  // they make is the same turn (-1 for 1), so the body comes back with the very bits it had,
+  // though its object's own rotation has changed.
+  enum class InFlight { Nothing, SpunByAnImpulse, TurnedByTheGame, HungUnderATurnedParent, TurnedHalfWithItsCarrier };
+  for (InFlight event : {InFlight::Nothing, InFlight::SpunByAnImpulse, InFlight::TurnedByTheGame,
+                         InFlight::HungUnderATurnedParent, InFlight::TurnedHalfWithItsCarrier}) {
+    SCOPED_TRACE(static_cast<int>(event));
+    PhysicsEngine p;
+    SceneObject& holder = p.object("Holder", {1, 0, 2});
+    holder.transform().set_rotation(Quat::from_euler({0, 30, 0}));
+    SceneObject& carrier = p.object("Carrier", {0, 0, 0});
+    const Quat half_turn{0, 1, 0, 0};
+    SceneObject& bullet = p.object("Bullet", {0, 0, 0}, event == InFlight::TurnedHalfWithItsCarrier ? &carrier : nullptr);
+    Collider& collider = p.sphere(bullet, 0.15f);
+    RigidBody& rb = bullet.add_component<RigidBody>();
+    rb.mass = 0.05f;
+    rb.use_gravity = false;
+    rb.start_velocity = {0, 0, 5};
+    for (int step = 0; step < 12; ++step) {
+      if (step == 4) switch (event) {
+          case InFlight::Nothing: break;
+          case InFlight::SpunByAnImpulse:
+            rb.add_impulse({0.01f, 0, 0}, bullet.transform().position() + Vec3{0, 0.1f, 0});
+            break;
+          case InFlight::TurnedByTheGame: bullet.transform().set_rotation(Quat::from_euler({0, 40, 0})); break;
+          case InFlight::HungUnderATurnedParent: bullet.set_parent(&holder, true); break;
+          case InFlight::TurnedHalfWithItsCarrier:
+            carrier.transform().set_local_rotation(half_turn);
+            bullet.transform().set_local_rotation(half_turn);
+            break;
+        }
+      p.steps(1);
+      SceneObject& probe = p.engine().create_object("Probe", bullet.parent());
+      probe.transform().set_rotation(p.physics->world().pose(collider.handle()).rotation);
+      const Quat want = probe.transform().local_rotation(), got = bullet.transform().local_rotation();
+      ASSERT_EQ(std::memcmp(&want, &got, sizeof(Quat)), 0) << "step " << step;
+    }
+  }
 }
 
 TEST(PhysicsQueries, RaycastReportsColliderObjectAndBody) {
