@@ -103,7 +103,7 @@ void IslandPass::solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solve
         const KeyedManifold& k = manifolds_[m];
         if (k.handed)
           batch_manifolds_.push_back(k.manifold);
-        else if (k.manifold->getBody0()->isKinematicObject() || k.manifold->getBody1()->isKinematicObject())
+        else if (k.names_kinematic)
           batch_left_out_.push_back(k.manifold);
       }
       batch_count_ += static_cast<int>(last_manifold - first_manifold);
@@ -184,7 +184,7 @@ void IslandPass::gather_manifolds(btDispatcher& dispatcher, int object_count) {
     const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
     const bool handed =
         manifold->getNumContacts() > 0 || !quiet(*a, island, object_count) || !quiet(*b, island, object_count);
-    manifolds_.push_back({island, handed, manifold});
+    manifolds_.push_back({island, handed, a->isKinematicObject() || b->isKinematicObject(), manifold});
     if (handed) {
       stamp(*a);
       stamp(*b);

@@ -45,6 +45,9 @@ class IslandPass {
   struct KeyedManifold {
     int island;
     bool handed;  // given to the solver (see above); otherwise it names only quiet colliders
+    // Whether it names a kinematic collider (read while gathering, where the manifold's colliders
+    // are at hand: a walk that asked again would reach each through its manifold once more).
+    bool names_kinematic;
     btPersistentManifold* manifold;
   };
   // The union-find's entries in the library's island order, roots found.
