@@ -44,6 +44,7 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   void set_own_island_pass(bool on) { own_island_pass_ = on; }
 
  protected:
+  void predictUnconstraintMotion(btScalar dt) override;  // swept_motion_prediction.cpp
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
   void solveConstraints(btContactSolverInfo& info) override;  // island_pass.cpp
