@@ -6,6 +6,10 @@
 // bullets' pairs, created and dropped as they fly), and the library's walk met each of them as a
 // cache miss, one after the other. Ours asks for them a few pairs ahead, in stages, each stage
 // reading what the one before asked for.
+// One call is passed over: the library's sphere test on two spheres whose manifold holds no
+// points and that lie further apart than their radii, which would empty the empty manifold and
+// return (most bullet pairs, most steps: their fat bounds meet long before they do). The same
+// distance and radii, in the same float operations, tell it (spheres_apart).
 //
 // The walk is the library's only where it would run the plain pair loop: a pair table of ours
 // (it keeps the library's loop), pairs not asked to be sorted, and the library's own near
