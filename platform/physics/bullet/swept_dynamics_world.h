@@ -42,8 +42,12 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   // Whether the solver pass goes through our island pass (island_pass.h, the default) or the
   // library's own; a test runs both side by side.
   void set_own_island_pass(bool on) { own_island_pass_ = on; }
+  // Whether the motion prediction hands a body its last predicted rotation again when its
+  // rotation, spin and step are unchanged (swept_motion_prediction.cpp); a test turns it off.
+  void set_own_motion_memo(bool on) { own_motion_memo_ = on; }
 
  protected:
+  void predictUnconstraintMotion(btScalar dt) override;  // swept_motion_prediction.cpp
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
   void solveConstraints(btContactSolverInfo& info) override;  // island_pass.cpp
@@ -64,6 +68,15 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
     bool clear = false;     // swept, and nothing was in the way
   };
 
+  // A body's last predicted rotation and what it was predicted from.
+  struct MotionMemo {
+    const btRigidBody* body = nullptr;
+    btMatrix3x3 basis_in, basis_out;
+    btVector3 spin{0, 0, 0};
+    btScalar dt = 0;
+  };
+  bool predict_from_memo(btRigidBody& body, MotionMemo& memo, btScalar dt) const;
+
   // Whether a body that would end the step at `predicted` moves far enough to be swept.
   bool moves_fast(const btRigidBody& body, const btTransform& predicted) const;
   // The first blocking hit of the body's sweep sphere moved to `predicted` (rotation kept),
@@ -82,6 +95,8 @@ class SweptDynamicsWorld final : public btDiscreteDynamicsWorld {
   IslandPass islands_;
   bool own_island_pass_ = true;
   bool own_bounds_pass_ = true;
+  std::vector<MotionMemo> motion_memo_;  // by index in the world's list of non-static bodies
+  bool own_motion_memo_ = true;
 };
 
 }  // namespace ff::physics_detail

@@ -11,6 +11,7 @@
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "platform/physics/bullet/layered_broadphase.h"
+#include "platform/physics/bullet/pair_dispatcher.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 #include "platform/physics/physics_world.h"
 
@@ -155,7 +156,7 @@ struct PhysicsWorld::Impl final : physics_detail::LayeredBroadphase::Listener {
   float ray_length_for(Vec3 origin, float max_distance) const;
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  physics_detail::PairDispatcher dispatcher{&config};
   physics_detail::LayeredBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   std::unique_ptr<physics_detail::SweptDynamicsWorld> world;
