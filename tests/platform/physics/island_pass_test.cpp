@@ -13,18 +13,12 @@
 #include "platform/physics/bullet/island_sort.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 #include "platform/physics/physics_world.h"
+#include "tests/platform/physics/library_world_parts.h"
 #include "tests/platform/physics/world_test_support.h"
 
 namespace ff::physics_detail {
 namespace {
 
-bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
-
-bool same_bits(const btTransform& a, const btTransform& b) {
-  for (int r = 0; r < 3; ++r)
-    if (!same_bits(a.getBasis()[r], b.getBasis()[r])) return false;
-  return same_bits(a.getOrigin(), b.getOrigin());
-}
 
 // A body we settled against the same body the solver set up and wrote back.
 void expect_left_alike(const btRigidBody& settled, const btRigidBody& solved) {

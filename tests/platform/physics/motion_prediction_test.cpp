@@ -14,22 +14,13 @@
 #include <random>
 #include <vector>
 #include "platform/physics/bullet/swept_dynamics_world.h"
+#include "tests/platform/physics/library_world_parts.h"
 
 namespace ff::physics_detail {
 namespace {
 
-bool same_bits(const btTransform& a, const btTransform& b) {
-  for (int r = 0; r < 3; ++r)
-    if (std::memcmp(a.getBasis()[r].m_floats, b.getBasis()[r].m_floats, 3 * sizeof(float)) != 0) return false;
-  return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, 3 * sizeof(float)) == 0;
-}
 
-struct World {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  LayeredBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  SweptDynamicsWorld world{dispatcher, broadphase, solver, config};
+struct World : LibraryWorldParts<> {
   btSphereShape ball{0.15f};
   BodyTag tag{ProxyKind::Dynamic, 0, 0};
   std::vector<std::unique_ptr<btRigidBody>> bodies;

@@ -13,18 +13,13 @@
 #include <vector>
 #include "platform/physics/bullet/pair_dispatcher.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
+#include "tests/platform/physics/library_world_parts.h"
 
 namespace ff::physics_detail {
 namespace {
 
-bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
 
-struct World {
-  btDefaultCollisionConfiguration config;
-  PairDispatcher dispatcher{&config};
-  LayeredBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  SweptDynamicsWorld world{dispatcher, broadphase, solver, config};
+struct World : LibraryWorldParts<PairDispatcher> {
   btSphereShape ball{0.4f};
   btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)}, floor{btVector3(20, 0.5f, 20)};
   std::vector<std::unique_ptr<BodyTag>> tags;
@@ -120,12 +115,7 @@ TEST(PairDispatcher, LeavesEveryManifoldAndBodyAsTheLibrarysOwnPass) {
 }
 
 // Two spheres placed by hand, their pair tested without the solver.
-struct SpherePair {
-  btDefaultCollisionConfiguration config;
-  PairDispatcher dispatcher{&config};
-  LayeredBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  SweptDynamicsWorld world{dispatcher, broadphase, solver, config};
+struct SpherePair : LibraryWorldParts<PairDispatcher> {
   std::array<btSphereShape, 2> shapes{btSphereShape(0.15f), btSphereShape(0.15f)};
   std::array<BodyTag, 2> tags{BodyTag{ProxyKind::Dynamic, 0, 0}, BodyTag{ProxyKind::Dynamic, 0, 0}};
   std::array<std::unique_ptr<btRigidBody>, 2> bodies;

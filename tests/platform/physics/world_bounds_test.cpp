@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 #include "platform/physics/bullet/swept_dynamics_world.h"
+#include "tests/platform/physics/library_world_parts.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -25,12 +26,7 @@ struct PaddedSphere final : btSphereShape {
   btScalar getMargin() const override { return 0.75f; }
 };
 
-struct World {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  LayeredBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  SweptDynamicsWorld world{dispatcher, broadphase, solver, config};
+struct World : LibraryWorldParts<> {
   btSphereShape ball{0.15f}, scaled_ball{0.5f}, point{0};
   PaddedSphere padded;
   btBoxShape box{btVector3(0.5f, 1, 2)};
@@ -56,7 +52,8 @@ struct World {
   }
 };
 
-bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(&a, &b, sizeof(btVector3)) == 0; }
+// Bounds are compared in all four lanes: the library leaves its fourth lane 0, and so must we.
+bool same_lanes(const btVector3& a, const btVector3& b) { return std::memcmp(&a, &b, sizeof(btVector3)) == 0; }
 
 TEST(WorldBounds, TheOwnPassHandsTheBroadphaseTheLibrarysBoundsBitForBit) {
   std::array<World, 2> worlds;
@@ -114,10 +111,10 @@ TEST(WorldBounds, TheOwnPassHandsTheBroadphaseTheLibrarysBoundsBitForBit) {
       ASSERT_EQ(mine.getActivationState(), library.getActivationState());
       const btBroadphaseProxy& a = *mine.getBroadphaseHandle();
       const btBroadphaseProxy& b = *library.getBroadphaseHandle();
-      ASSERT_TRUE(same_bits(a.m_aabbMin, b.m_aabbMin) && same_bits(a.m_aabbMax, b.m_aabbMax));
+      ASSERT_TRUE(same_lanes(a.m_aabbMin, b.m_aabbMin) && same_lanes(a.m_aabbMax, b.m_aabbMax));
       const btDbvtVolume& va = static_cast<const Proxy&>(a).leaf->volume;
       const btDbvtVolume& vb = static_cast<const Proxy&>(b).leaf->volume;
-      ASSERT_TRUE(same_bits(va.Mins(), vb.Mins()) && same_bits(va.Maxs(), vb.Maxs()));
+      ASSERT_TRUE(same_lanes(va.Mins(), vb.Mins()) && same_lanes(va.Maxs(), vb.Maxs()));
     }
   }
 }
