@@ -150,6 +150,7 @@ class BodyGrid {
   void erase_slot(size_t i);  // a cell that emptied
   void rebuild(size_t capacity);
   void redraw_reach();
+  static int64_t cell_count(const GridRange& r);
   static bool fits(const GridRange& r);  // covers at most kMostMemberCells
   // A member's entries in the cells of `r`; one that does not fit is only counted as outside.
   void enter(uint32_t member, uint8_t layer, const GridRange& r);
@@ -222,17 +223,15 @@ inline void BodyGrid::prefetch_cells(const GridRange& r) const {
       for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) __builtin_prefetch(&slots_[home_of(key(x, y, z))]);
 }
 
-inline bool BodyGrid::few_cells(const GridRange& r) {
-  int64_t cells = 1;
-  for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
-  return cells <= kMostCells;
-}
-
-inline bool BodyGrid::fits(const GridRange& r) {
+inline int64_t BodyGrid::cell_count(const GridRange& r) {
   int64_t cells = 1;  // at most 2^21 a side: the product cannot overflow
   for (int a = 0; a < 3; ++a) cells *= static_cast<int64_t>(r.hi[a]) - r.lo[a] + 1;
-  return cells <= kMostMemberCells;
+  return cells;
 }
+
+inline bool BodyGrid::few_cells(const GridRange& r) { return cell_count(r) <= kMostCells; }
+
+inline bool BodyGrid::fits(const GridRange& r) { return cell_count(r) <= kMostMemberCells; }
 
 template <bool kCounted, class F>
 bool BodyGrid::visit_cells(const GridRange& q, uint32_t layer_mask, uint32_t most, F& fn) const {
