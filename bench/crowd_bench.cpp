@@ -11,8 +11,9 @@
 //    with no physics or effects installed, against the same work done by one virtual call per
 //    enemy per frame on objects scattered through the heap; target at most 0.5.
 //
-// Each benchmark times its variants interleaved, round after round, and reports medians, so
-// both sides of a ratio see the same machine conditions.
+// Each benchmark times its variants interleaved (crowds: built afresh in turn, each timed over
+// the same second of its life; the chase: round after round) and reports medians, so both
+// sides of a ratio see the same machine conditions.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,25 +34,25 @@ using namespace ff;
 using namespace ff::bench;
 
 constexpr int kSizes[] = {100, 1000, 10000};
-constexpr int kRounds = 7;
 
-int frames_per_round(int n) { return std::max(8, 24000 / n); }
+// Every crowd is timed over the same second of its life (after 30 frames of start-up), alone,
+// with a warm cache: a small crowd given more frames than a big one would reach the avatar,
+// stop walking and start dying while the big one still walks, and timing crowds in turns a few
+// frames at a time would make each turn start on a cache the other crowds filled. Each repeat
+// builds every crowd afresh, sizes in turn, and the figures are medians over the repeats.
+// Sixty frames of 1/60 s are fifty whole fixed steps.
+constexpr int kRepeats = 5;
+constexpr int kTimedFrames = 60;
 
-// Mean frame time (ms) of each scene, measured round-robin.
-std::vector<double> frame_ms(std::vector<std::unique_ptr<ArenaScene>>& scenes, const std::vector<int>& sizes) {
-  std::vector<std::vector<double>> samples(scenes.size());
-  for (int round = 0; round < kRounds; ++round)
-    for (size_t s = 0; s < scenes.size(); ++s) {
-      const int frames = frames_per_round(sizes[s]);
-      const double t = seconds_of([&] {
-        for (int i = 0; i < frames; ++i) scenes[s]->frame();
-      });
-      samples[s].push_back(t * 1e3 / frames);
-    }
-  std::vector<double> out;
-  for (auto& v : samples) out.push_back(median(v));
-  return out;
-}
+struct Crowd {
+  int n;
+  Layout layout;
+};
+
+struct CrowdTimes {
+  std::vector<double> frame_ms;       // median mean frame time of each crowd
+  std::vector<size_t> live_enemies;   // standing at the end of the last repeat
+};
 
 std::unique_ptr<ArenaScene> crowd(int n, Layout layout) {
   auto scene = std::make_unique<ArenaScene>(kChipRifle);
@@ -60,32 +61,46 @@ std::unique_ptr<ArenaScene> crowd(int n, Layout layout) {
   return scene;
 }
 
+CrowdTimes time_crowds(const std::vector<Crowd>& crowds) {
+  std::vector<std::vector<double>> samples(crowds.size());
+  CrowdTimes out;
+  out.live_enemies.resize(crowds.size());
+  for (int repeat = 0; repeat < kRepeats; ++repeat)
+    for (size_t c = 0; c < crowds.size(); ++c) {
+      const std::unique_ptr<ArenaScene> scene = crowd(crowds[c].n, crowds[c].layout);
+      const double t = seconds_of([&] {
+        for (int i = 0; i < kTimedFrames; ++i) scene->frame();
+      });
+      samples[c].push_back(t * 1e3 / kTimedFrames);
+      out.live_enemies[c] = scene->live_enemies();
+    }
+  for (auto& v : samples) out.frame_ms.push_back(median(v));
+  return out;
+}
+
 void BM_CrowdFrame(benchmark::State& state) {
-  std::vector<std::unique_ptr<ArenaScene>> scenes;
-  std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-  for (int n : sizes) scenes.push_back(crowd(n, Layout::Spread));
-  std::vector<double> ms;
-  for (auto _ : state) ms = frame_ms(scenes, sizes);
+  std::vector<Crowd> crowds;
+  for (int n : kSizes) crowds.push_back({n, Layout::Spread});
+  CrowdTimes times;
+  for (auto _ : state) times = time_crowds(crowds);
+  const std::vector<double>& ms = times.frame_ms;
   const char* names[] = {"100", "1k", "10k"};
-  for (size_t i = 0; i < sizes.size(); ++i) {
+  for (size_t i = 0; i < crowds.size(); ++i) {
     note(state, std::string("frame_ms_") + names[i], ms[i]);
-    note(state, std::string("us_per_enemy_") + names[i], ms[i] * 1e3 / sizes[i]);
+    note(state, std::string("us_per_enemy_") + names[i], ms[i] * 1e3 / crowds[i].n);
   }
-  at_most(state, "per_enemy_10k_over_100", (ms[2] / sizes[2]) / (ms[0] / sizes[0]), 1.5);
+  at_most(state, "per_enemy_10k_over_100", (ms[2] / crowds[2].n) / (ms[0] / crowds[0].n), 1.5);
   note(state, "budget_share_100", ms[0] / kFrameBudgetMs);
   at_most(state, "budget_share_1k", ms[1] / kFrameBudgetMs, 0.05);
   at_most(state, "budget_share_10k", ms[2] / kFrameBudgetMs, 0.30);
-  note(state, "live_enemies_10k", static_cast<double>(scenes[2]->live_enemies()));
+  note(state, "live_enemies_10k", static_cast<double>(times.live_enemies[2]));
 }
 BENCHMARK(BM_CrowdFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CrowdBunchedVsSpread(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<std::unique_ptr<ArenaScene>> scenes;
-  scenes.push_back(crowd(n, Layout::Spread));
-  scenes.push_back(crowd(n, Layout::Bunched));
   std::vector<double> ms;
-  for (auto _ : state) ms = frame_ms(scenes, {n, n});
+  for (auto _ : state) ms = time_crowds({{n, Layout::Spread}, {n, Layout::Bunched}}).frame_ms;
   note(state, "spread_frame_ms", ms[0]);
   note(state, "bunched_frame_ms", ms[1]);
   at_most(state, "bunched_over_spread", ms[1] / ms[0], 1.5);
