@@ -50,8 +50,8 @@ struct Crowd {
 };
 
 struct CrowdTimes {
-  std::vector<double> frame_ms;       // median mean frame time of each crowd
-  std::vector<size_t> live_enemies;   // standing at the end of the last repeat
+  std::vector<double> frame_ms;      // median mean frame time of each crowd
+  std::vector<size_t> live_enemies;  // standing at the end of the last repeat
 };
 
 std::unique_ptr<ArenaScene> crowd(int n, Layout layout) {
@@ -93,6 +93,8 @@ void BM_CrowdFrame(benchmark::State& state) {
   note(state, "budget_share_100", ms[0] / kFrameBudgetMs);
   at_most(state, "budget_share_1k", ms[1] / kFrameBudgetMs, 0.05);
   at_most(state, "budget_share_10k", ms[2] / kFrameBudgetMs, 0.30);
+  // Both ends of the ratio still standing whole: the crowds compared are the same crowds.
+  note(state, "live_enemies_100", static_cast<double>(times.live_enemies[0]));
   note(state, "live_enemies_10k", static_cast<double>(times.live_enemies[2]));
 }
 BENCHMARK(BM_CrowdFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
