@@ -31,6 +31,14 @@ std::string seconds_text(double s) {
   return buf;
 }
 
+// A short run's wall time is a few hundredths of a second: a tenth's precision would show 0.0.
+std::string wall_seconds_text(double s) {
+  if (s >= 1) return seconds_text(s);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", s);
+  return buf;
+}
+
 std::string levels_text(uint64_t n) { return std::to_string(n) + (n == 1 ? " level" : " levels"); }
 
 }  // namespace
@@ -132,7 +140,7 @@ int autoplay_command(RunOptions o, uint64_t levels, std::ostream& out, std::ostr
     out << "forgefire play: " << (status ? "stopped after " : stopped_by.empty() ? "" : "stopped by " + stopped_by + " after ")
         << levels_text(s.won + s.lost) << (status || !stopped_by.empty() ? "" : " played") << ": " << s.won << " won, "
         << s.lost << " lost; cash " << s.cash << ", Loop " << s.loop << "; " << seconds_text(s.game_seconds)
-        << " s of game time (" << s.frames << " frames) in " << seconds_text(s.wall_seconds) << " s of wall time";
+        << " s of game time (" << s.frames << " frames) in " << wall_seconds_text(s.wall_seconds) << " s of wall time";
     if (s.wall_seconds > 0) out << " (" << std::lround(s.game_seconds / s.wall_seconds) << "x)";
     out << "\n";
   }
