@@ -5,6 +5,7 @@
 // same run (another code path, or the frame budget), because absolute times drift here.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,19 @@ using Clock = std::chrono::steady_clock;
 
 // A phone at 60 Hz gives the game this much a frame, shared with rendering.
 inline constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// The whole game played headless (autoplay_bench and game_bench): at least this many game
+// seconds per wall second (a soak or a CI run must go far faster than real time), within this
+// much resident memory (a small phone's share).
+inline constexpr double kMinGameSecondsPerWallSecond = 500;
+inline constexpr double kMostPeakResidentMiB = 64;
+
+// The process's peak resident memory so far.
+inline double peak_resident_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
 
 // A figure that must stay at or below `limit`.
 inline void at_most(benchmark::State& state, const std::string& name, double value, double limit) {

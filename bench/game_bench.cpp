@@ -9,7 +9,6 @@
 //    level ends with their durable store writes included) and the process's peak resident
 //    memory (target at most 64 MiB).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -138,12 +137,9 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
     game_seconds = host.time();
   }
   std::filesystem::remove_all(dir);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-  at_least(state, "sim_seconds_per_wall_second", game_seconds / wall, 500);
+  at_least(state, "sim_seconds_per_wall_second", game_seconds / wall, kMinGameSecondsPerWallSecond);
   at_most(state, "longest_frame_over_budget", longest * 1e3 / kFrameBudgetMs, 0.5);
-  at_most(state, "peak_resident_mib", peak_mib, 64);
+  at_most(state, "peak_resident_mib", peak_resident_mib(), kMostPeakResidentMiB);
   note(state, "game_seconds", game_seconds);
   note(state, "frames", static_cast<double>(frames));
   note(state, "longest_frame_ms", longest * 1e3);
