@@ -387,13 +387,10 @@ void PhysicsSystem::sync_2d() {
 // --- installation ---
 
 void register_physics_components(ComponentRegistry& registry) {
-  auto add = [&registry](const TypeInfo& type) {
-    if (!registry.find(type.name)) registry.add(type);
-  };
-  add(Collider::static_type());
-  add(CharacterBody::static_type());
-  add(RigidBody::static_type());
-  add(Collider2D::static_type());
+  registry.add<Collider>();
+  registry.add<CharacterBody>();
+  registry.add<RigidBody>();
+  registry.add<Collider2D>();
 }
 
 std::unique_ptr<PhysicsSystem> install_physics(Engine& engine) {

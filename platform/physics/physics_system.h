@@ -137,7 +137,7 @@ class PhysicsSystem final : public EngineSystem {
 
 // Collider, CharacterBody, RigidBody, Collider2D.
 void register_physics_components(ComponentRegistry& registry);
-// Registers the components (unless already registered) and installs the module.
+// Registers the components and installs the module.
 std::unique_ptr<PhysicsSystem> install_physics(Engine& engine);
 
 // The world pose of an object (position, rotation, lossy scale) in one walk up its parents.
