@@ -34,7 +34,13 @@ class SceneObject {
   void set_tag(std::string t) { tag_ = std::move(t); }
   bool compare_tag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void set_layer(int l) { layer_ = l; }
+  void set_layer(int l) {
+    if (l != layer_) ++layer_changes_;
+    layer_ = l;
+  }
+  // Counts the layer changes of every object in the process, so a pass that reacts to them
+  // can tell at once that none happened since it last looked.
+  static uint64_t layer_changes() { return layer_changes_; }
 
   bool active_self() const { return active_self_; }
   bool active_in_hierarchy() const { return active_in_hierarchy_; }
@@ -89,6 +95,7 @@ class SceneObject {
     parent_ = p;
     transform_.parent_ = p ? &p->transform_ : nullptr;
   }
+  static inline uint64_t layer_changes_ = 0;
   Engine* engine_;
   ObjectId id_{};
   std::string name_, tag_;

@@ -35,10 +35,10 @@ uint32_t body_group(const SceneObject& o) {
 }
 
 // Asks the cache for what the pose pass reads of an object (a hint, ahead of its use): its
-// transform (one line) and the line before it, which holds its layer.
-void prefetch_object(const SceneObject& o) {
+// transform (one line) and, when layers are compared, the line before it, which holds its layer.
+void prefetch_object(const SceneObject& o, bool with_layer) {
   const char* t = reinterpret_cast<const char*>(&o.transform());
-  __builtin_prefetch(t - 64);
+  if (with_layer) __builtin_prefetch(t - 64);
   __builtin_prefetch(t);
 }
 
@@ -245,14 +245,11 @@ void PhysicsSystem::body_changed(SceneObject& object) {
     if (c->system_ == this) refresh(*c);
 }
 
-void PhysicsSystem::sync(Collider& c) {
-  if (c.handle_ && c.moving_slot_ != Collider::kNotListed) sync_at(c.moving_slot_);
-}
-
-bool PhysicsSystem::sync_at(size_t i) {
+// Inlined into the pass over every moving collider, where a call per entry shows.
+[[gnu::always_inline]] inline bool PhysicsSystem::sync_at(size_t i, bool check_layer) {
   Moving& m = moving_[i];
   const SceneObject& o = *m.object;
-  if (o.layer() != m.pushed_layer) {
+  if (check_layer && o.layer() != m.pushed_layer) {
     refresh(*m.collider);
     return false;
   }
@@ -265,20 +262,29 @@ bool PhysicsSystem::sync_at(size_t i) {
   return true;
 }
 
+void PhysicsSystem::sync(Collider& c) {
+  if (c.handle_ && c.moving_slot_ != Collider::kNotListed) sync_at(c.moving_slot_);
+}
+
 void PhysicsSystem::sync_transforms() {
   flush();
   // A crowd's objects and their parents lie all over memory, and each parent is found through
-  // the one below: ask for them a few entries ahead (the object's layer and transform, then its
+  // the one below: ask for them a few entries ahead (the object's transform, then its
   // parent's transform, then the grandparent's), so their cache misses overlap instead of
   // queueing one behind another. The world's state for the collider (the line set_pose reads)
   // is asked for too, whether or not the object moved: looking at the stamps first to
   // decide cost more than the lines it spared, and in a chasing crowd nearly every one moves.
   constexpr size_t kObjectsAhead = 12, kParentsAhead = 6, kGrandparentsAhead = 3, kWorldAhead = 8;
+  // Layers rarely change: while none changed anywhere since the last pass began, no entry's
+  // layer is compared, and the object's line that holds it is not read.
+  const uint64_t layer_changes = SceneObject::layer_changes();
+  const bool check_layers = layer_changes != layers_compared_at_;
+  layers_compared_at_ = layer_changes;
   for (size_t i = 0; i < moving_.size();) {
     const size_t n = moving_.size();
     if (i + kWorldAhead < n)
       if (const void* state = moving_[i + kWorldAhead].world_state) __builtin_prefetch(state);
-    if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object);
+    if (i + kObjectsAhead < n) prefetch_object(*moving_[i + kObjectsAhead].object, check_layers);
     if (i + kParentsAhead < n)
       if (const Transform* parent = moving_[i + kParentsAhead].object->transform().parent()) __builtin_prefetch(parent);
     if (i + kGrandparentsAhead < n)
@@ -286,7 +292,7 @@ void PhysicsSystem::sync_transforms() {
         if (const Transform* above = parent->parent()) __builtin_prefetch(above);
     // A layer change re-enters the collider, which moves the last entry into slot i: that one
     // is looked at next, and the re-entered one again at the end of the list.
-    if (sync_at(i)) ++i;
+    if (sync_at(i, check_layers)) ++i;
   }
 }
 

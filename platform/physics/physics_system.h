@@ -79,8 +79,9 @@ class PhysicsSystem final : public EngineSystem {
   void list_moving(Collider& c, int layer, const Pose& pose);
   void unlist_moving(Collider& c);
   // Pushes the pose of moving_[i]'s collider if its object moved; re-enters it when its layer
-  // changed (which reorders the list). Returns false when it re-entered.
-  bool sync_at(size_t i);
+  // changed (which reorders the list). Returns false when it re-entered. Without `check_layer`
+  // the layer is taken to be the one the world has.
+  bool sync_at(size_t i, bool check_layer = true);
   Pose pose_of(const SceneObject& object);  // world_pose, sharing a sibling's turn (see shared_)
   void pull_bodies();
   void deliver();
@@ -107,6 +108,9 @@ class PhysicsSystem final : public EngineSystem {
     Pose pushed_pose;  // the object pose the world last got (or a dynamic body last gave)
   };
   std::vector<Moving> moving_;
+  // SceneObject::layer_changes() when the last whole pass over moving_ began: while it reads the
+  // same, no object's layer changed since every entry was compared.
+  uint64_t layers_compared_at_ = 0;
   // Beside each entry of moving_ (same index), what the last write-back of a dynamic body left:
   // the world rotation it handed to the object and the change clock right after. A body whose
   // rotation comes back with the same bits, on an object nothing has touched since, would have
