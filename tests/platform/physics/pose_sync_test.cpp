@@ -93,6 +93,43 @@ TEST(ColliderPoseSync, AMoveThenAMoveBackWithinOneStepIsSeenAsStill) {
   EXPECT_TRUE(s.in_world() == world_pose(s.arm));
 }
 
+// The pass compares layers only in a step after some layer changed: a change after many quiet
+// steps, on an object of another engine, or back and forth between two steps must all still land.
+TEST(ColliderPoseSync, LayerChangesReachTheWorldAfterQuietStepsAndBesideAnotherEngine) {
+  PhysicsEngine p, other;
+  SceneObject& walker = p.object("Walker", {0, 0, 0});
+  SceneObject& stranger = other.object("Stranger", {0, 0, 0});
+  Collider& box = p.box(walker);
+  Collider& theirs = other.box(stranger);
+  auto layer_in_world = [](PhysicsEngine& e, Collider& c) { return e.physics->world().layer(c.handle()); };
+  p.steps(5);
+  other.steps(5);
+
+  walker.set_layer(4);
+  walker.transform().set_position({1, 0, 0});
+  other.steps(1);  // the other engine's pass sees the change first
+  p.steps(1);
+  EXPECT_EQ(layer_in_world(p, box), 4);
+  EXPECT_TRUE(p.physics->world().pose(box.handle()) == world_pose(walker));
+
+  stranger.set_layer(6);
+  p.steps(1);
+  other.steps(1);
+  EXPECT_EQ(layer_in_world(other, theirs), 6);
+
+  walker.set_layer(2);
+  walker.set_layer(4);  // back where the world has it
+  const ColliderHandle before = box.handle();
+  p.steps(1);
+  EXPECT_EQ(layer_in_world(p, box), 4);
+  EXPECT_TRUE(box.handle() == before);  // not re-entered
+
+  p.steps(3);
+  walker.set_layer(7);
+  p.steps(1);
+  EXPECT_EQ(layer_in_world(p, box), 7);
+}
+
 TEST(ColliderPoseSync, ALayerChangeDoesNotMakeTheStepPassOverAnotherMovedCollider) {
   // Re-entering a collider on its new layer reorders the step's list of moving colliders; the
   // one moved into its place is still looked at in the same step.
