@@ -17,7 +17,6 @@
 // during it are for the next walk, and holes may appear anywhere at any time.
 #pragma once
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace ff {
@@ -42,7 +41,7 @@ class WalkList {
     }
     slot = kNoSlot;
   }
-  // Whether `c` is the entry at `slot` (a slot from before a take() or of another list is not).
+  // Whether `c` is the entry at `slot` (a slot from before a take_into() or of another list is not).
   bool holds(const Component* c, uint32_t slot) const { return slot < items_.size() && items_[slot] == c; }
   void set_resting(const Component* c, uint32_t slot, bool resting) {
     if (holds(c, slot)) resting_[slot] = resting;
@@ -75,16 +74,10 @@ class WalkList {
   void compact(SlotOf&& slot_of) {
     compact(slot_of, [](uint32_t, uint32_t) {});
   }
-  // Hands the whole list over (holes and resting entries included) and starts an empty one; the
-  // slots the taken entries remember no longer match anything, which remove() detects.
-  std::vector<Component*> take() {
-    holes_ = 0;
-    resting_.clear();
-    order_.clear();
-    return std::exchange(items_, {});
-  }
-  // take() into `into` (its old entries dropped), whose storage the list keeps for the entries
-  // that come next: a list handed over every frame allocates nothing once warm.
+  // Hands the whole list over into `into` (holes and resting entries included; its old entries
+  // dropped) and starts an empty one in `into`'s storage, so a list handed over every frame
+  // allocates nothing once warm. The slots the taken entries remember no longer match anything,
+  // which remove() detects.
   void take_into(std::vector<Component*>& into) {
     into.clear();
     holes_ = 0;
