@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 #include "platform/physics/bullet/island_sort.h"
+#include "platform/physics/bullet/prefetch.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 namespace ff::physics_detail {
@@ -19,10 +20,7 @@ bool zero(const btVector3& v) { return v.x() == 0 && v.y() == 0 && v.z() == 0; }
 constexpr int kAhead = 8;
 
 // A collider's flags, island, sleep state and kind lie in its first lines.
-void prefetch_object(const btCollisionObject* object) {
-  const char* at = reinterpret_cast<const char*>(object);
-  for (int line = 0; line < 5; ++line) __builtin_prefetch(at + 64 * line);
-}
+void prefetch_object(const btCollisionObject* object) { prefetch_lines(object, 5); }
 
 // What the settling of a body reads beyond its first lines (its kind read by now).
 void prefetch_body(const btCollisionObject* object) {
@@ -44,7 +42,7 @@ void prefetch_manifold(const btPersistentManifold* manifold) {
 }  // namespace
 
 void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
-  if (!own_island_pass_ || !IslandPass::applies(*this, info)) {
+  if (!own_island_pass_ || !IslandPass::applies(*this)) {
     btDiscreteDynamicsWorld::solveConstraints(info);
     return;
   }
@@ -52,7 +50,7 @@ void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   islands_.solve(*this, *m_constraintSolver, info);
 }
 
-bool IslandPass::applies(btDiscreteDynamicsWorld& world, const btContactSolverInfo&) {
+bool IslandPass::applies(btDiscreteDynamicsWorld& world) {
   return world.getNumConstraints() == 0 && world.getSimulationIslandManager()->getSplitIslands() &&
          !world.getDispatchInfo().m_deterministicOverlappingPairs;
 }

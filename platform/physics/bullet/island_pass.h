@@ -37,7 +37,7 @@ namespace ff::physics_detail {
 
 class IslandPass {
  public:
-  static bool applies(btDiscreteDynamicsWorld& world, const btContactSolverInfo& info);
+  static bool applies(btDiscreteDynamicsWorld& world);
   // The library's solveConstraints for `world`, whose joints list is empty.
   void solve(btDiscreteDynamicsWorld& world, btConstraintSolver& solver, btContactSolverInfo& info);
 

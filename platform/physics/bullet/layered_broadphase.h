@@ -317,8 +317,7 @@ inline void LayeredBroadphase::prefetch_for_bounds(const btBroadphaseProxy* prox
 inline void LayeredBroadphase::prefetch_leaf_for_bounds(const btBroadphaseProxy* proxy) {
   const auto* p = static_cast<const Proxy*>(proxy);
   if (!p->leaf) return;
-  __builtin_prefetch(p->leaf);
-  __builtin_prefetch(reinterpret_cast<const char*>(p->leaf) + sizeof(btDbvtNode) - 1);
+  prefetch_node(p->leaf);
   __builtin_prefetch(p->tag);
 }
 inline void LayeredBroadphase::prefetch_parent_for_bounds(const btBroadphaseProxy* proxy) {

@@ -6,6 +6,7 @@
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 #include <cstring>
+#include "platform/physics/bullet/prefetch.h"
 
 namespace ff::physics_detail {
 namespace {
@@ -17,7 +18,7 @@ constexpr int kAhead = 8;
 // factors lie is the library's layout, and a prefetch of the wrong line would cost only itself).
 void prefetch_for_motion(const btRigidBody& body) {
   const char* at = reinterpret_cast<const char*>(&body);
-  for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+  prefetch_lines(at, 4);
   __builtin_prefetch(&body.getLinearVelocity());
   __builtin_prefetch(&body.getAngularVelocity());
   constexpr size_t kDampingAt = 0x228;

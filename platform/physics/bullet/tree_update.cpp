@@ -8,12 +8,6 @@ namespace {
 // Which child of its parent the node is.
 int child_index(const btDbvtNode* node) { return node->parent->childs[1] == node ? 1 : 0; }
 
-// A node may straddle two cache lines (it is 56 bytes on 16-byte boundaries): both are asked for.
-void prefetch_node(const btDbvtNode* node) {
-  __builtin_prefetch(node);
-  __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(btDbvtNode) - 1);
-}
-
 // Takes the leaf out of a tree of more than one leaf, as the library does: the parent goes to
 // the tree's spare (the spare before it back to the allocator), the sibling takes its place,
 // and the boxes above are merged again up to the first that does not change.

@@ -24,13 +24,16 @@ namespace ff::physics_detail {
 // its signs, becomes the leaf's box, and the leaf is re-inserted from the root.
 bool move_leaf(btDbvt& tree, btDbvtNode* leaf, btDbvtVolume& volume, const btVector3& velocity, btScalar margin);
 
+// Asks the cache for a node, which may straddle two lines (it is 56 bytes on 16-byte boundaries).
+inline void prefetch_node(const btDbvtNode* node) {
+  __builtin_prefetch(node);
+  __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(btDbvtNode) - 1);
+}
+
 // Asks for the node that taking `leaf` out reads first, its parent (which names its sibling and
 // grandparent). Call a little before moving it, the leaf itself asked for earlier still.
 inline void prefetch_leaf_surroundings(const btDbvtNode* leaf) {
-  const btDbvtNode* parent = leaf->parent;
-  if (!parent) return;
-  __builtin_prefetch(parent);
-  __builtin_prefetch(reinterpret_cast<const char*>(parent) + sizeof(btDbvtNode) - 1);
+  if (const btDbvtNode* parent = leaf->parent) prefetch_node(parent);
 }
 
 }  // namespace ff::physics_detail

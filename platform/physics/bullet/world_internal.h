@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "platform/physics/bullet/layered_broadphase.h"
 #include "platform/physics/bullet/pair_dispatcher.h"
+#include "platform/physics/bullet/prefetch.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 #include "platform/physics/physics_world.h"
 
@@ -74,12 +75,6 @@ struct alignas(64) ColliderRecord : BodyTag {
   btRigidBody& rigid() const { return *static_cast<btRigidBody*>(object.get()); }  // dynamic records only
   btTransform collider_transform() const;  // pose with the scaled, rotated centre offset applied
 };
-
-// Asks the cache for `lines` 64-byte lines from `p` on, ahead of their use (a hint; p may be null).
-inline void prefetch_lines(const void* p, int lines) {
-  if (!p) return;
-  for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
-}
 
 // Asks the cache for what the pose and contact passes read of a proxy: the library's fields
 // (bounds, id), our kind, flags and shape, and the partner list (a sphere's basis line is skipped).
