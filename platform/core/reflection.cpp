@@ -57,6 +57,22 @@ void wrong(RefResolver& refs, const std::string& place, const char* expected, co
   refs.problem(place, std::string("expected ") + expected + ", " + got(j));
 }
 
+// JSON numbers are doubles: a finite one beyond the float range would arrive as infinity.
+bool fits_float(const Json& j) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
+}
+
+void wrong_number(RefResolver& refs, const std::string& place, const char* expected, const Json& whole,
+                  const Json& number) {
+  if (number.is_number())
+    refs.problem(place, std::string("expected ") + expected + ", " + got(whole) + " (" + number.dump() +
+                            " is beyond the largest number allowed, 3.4e38 either way)");
+  else
+    wrong(refs, place, expected, whole);
+}
+
 // Reads n numbers from an array; reports and returns false otherwise.
 bool read_numbers(float* out, size_t n, size_t optional_last, const Json& j, RefResolver& refs,
                   const std::string& place, const char* expected) {
@@ -66,8 +82,8 @@ bool read_numbers(float* out, size_t n, size_t optional_last, const Json& j, Ref
   }
   float tmp[4] = {};
   for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) {
-      wrong(refs, place, expected, j);
+    if (!fits_float(j[i])) {
+      wrong_number(refs, place, expected, j, j[i]);
       return false;
     }
     tmp[i] = j[i].get<float>();
@@ -112,10 +128,10 @@ void read_value(int32_t& v, const Json& j, RefResolver& refs, const std::string&
 }
 
 void read_value(float& v, const Json& j, RefResolver& refs, const std::string& place) {
-  if (j.is_number() && std::isfinite(j.get<double>()))
+  if (fits_float(j))
     v = j.get<float>();
   else
-    wrong(refs, place, "a number", j);
+    wrong_number(refs, place, "a number", j, j);
 }
 
 void read_value(std::string& v, const Json& j, RefResolver& refs, const std::string& place) {
