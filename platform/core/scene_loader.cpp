@@ -59,6 +59,20 @@ class FileContext final : public RefResolver {
   std::string rel_;
 };
 
+// "line L, column C" of a parser's 1-based byte position in text.
+std::string line_and_column(const std::string& text, size_t byte) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 class Loader {
  public:
   Loader(Engine& engine, fs::path content_dir) : engine_(engine), content_dir_(std::move(content_dir)) {}
@@ -80,21 +94,23 @@ class Loader {
     try {
       return Json::parse(s);
     } catch (const Json::parse_error& err) {
-      size_t line = 1, column = 1;
-      for (size_t i = 0; i + 1 < err.byte && i < s.size(); ++i) {
-        if (s[i] == '\n') {
-          ++line;
-          column = 1;
-        } else {
-          ++column;
-        }
-      }
       std::string what = err.what();
       if (auto cut = what.find("syntax error"); cut != std::string::npos) what = what.substr(cut);
-      problems.push_back({rel, "/", "not valid JSON at line " + std::to_string(line) + ", column " +
-                                        std::to_string(column) + ": " + what});
-      return Json(Json::value_t::discarded);
+      problems.push_back({rel, "/", "not valid JSON at " + line_and_column(s, err.byte) + ": " + what});
+    } catch (const Json::out_of_range& err) {
+      // A number too large even for a double: the parser quotes its text but not where it stood.
+      const std::string what = err.what();
+      const size_t open = what.find('\''), close = what.rfind('\'');
+      if (open == std::string::npos || close <= open + 1) {
+        problems.push_back({rel, "/", "not valid JSON: " + what});
+      } else {
+        const std::string number = what.substr(open + 1, close - open - 1);
+        const size_t at = s.find(number);
+        const std::string where = at == std::string::npos ? "" : " at " + line_and_column(s, at + 1);
+        problems.push_back({rel, "/", "not valid JSON" + where + ": the number " + number + " is out of range"});
+      }
     }
+    return Json(Json::value_t::discarded);
   }
 
   // The template object named `name`, loading content/templates/<name>.json the first time.

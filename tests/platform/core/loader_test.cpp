@@ -14,6 +14,8 @@ struct BrokenCase {
 
 const BrokenCase kBroken[] = {
     {"invalid JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "/", "not valid JSON at line 2"},
+    {"number beyond double", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [0, 2e999, 0]}\n]}", "/",
+     "not valid JSON at line 2, column 33: the number 2e999 is out of range"},
     {"not a scene", R"([1, 2])", "/", "a scene file is {\"objects\": [...]}"},
     {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
      "/objects/0/components/0/type", "unknown component type 'Nope'"},
