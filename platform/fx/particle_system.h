@@ -34,6 +34,7 @@
 #include <span>
 #include <vector>
 #include "platform/core/component.h"
+#include "platform/core/prefetch.h"
 #include "platform/core/reflection.h"
 #include "platform/fx/stepped_list.h"
 #include "platform/math/random.h"
@@ -109,9 +110,7 @@ class ParticleSystem final : public Component {
   // streams in behind them by itself).
   void ask_ahead_for_step() const {
     constexpr size_t kLines = 5;  // a hit effect's ten particles
-    const char* at = reinterpret_cast<const char*>(particles_.data());
-    const size_t bytes = std::min(particles_.size() * sizeof(Particle), kLines * 64);
-    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b, 1);
+    prefetch_span<true>(particles_.data(), std::min(particles_.size() * sizeof(Particle), kLines * kCacheLine));
   }
 
   void on_create() override;

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/core/component.h"
+#include "platform/core/prefetch.h"
 #include "platform/core/walk_list.h"
 
 namespace ff {
@@ -85,11 +86,7 @@ class SteppedList {
     for (size_t i = 0; i < n; ++i) {
       if constexpr (kAskAhead) {
         if (i + kComponentAhead < n)
-          if (const Component* c = list_.awake(i + kComponentAhead)) {
-            const char* at = reinterpret_cast<const char*>(static_cast<const T*>(c));
-            for (size_t b = 0; b < sizeof(T); b += 64) __builtin_prefetch(at + b);
-            __builtin_prefetch(at + sizeof(T) - 1);
-          }
+          if (const Component* c = list_.awake(i + kComponentAhead)) prefetch_span(static_cast<const T*>(c), sizeof(T));
         if (i + kStateAhead < n)
           if (const Component* c = list_.awake(i + kStateAhead)) static_cast<const T*>(c)->ask_ahead_for_step();
       }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 #include "platform/physics/bullet/island_sort.h"
-#include "platform/physics/bullet/prefetch.h"
+#include "platform/core/prefetch.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 namespace ff::physics_detail {

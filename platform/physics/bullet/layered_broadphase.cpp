@@ -4,6 +4,7 @@
 #include <functional>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btAabbUtil2.h>
+#include "platform/core/prefetch.h"
 #include "platform/physics/bullet/tree_rebuild.h"
 
 namespace ff::physics_detail {
@@ -482,8 +483,7 @@ void LayeredBroadphase::sweep_test(const btVector3& from, const btVector3& to, b
   auto hand_over = [&] {
     for (size_t k = 0; k < found; ++k) {
       __builtin_prefetch(batch[k]->proxy);
-      const char* object = static_cast<const char*>(batch[k]->client);
-      for (int line = 0; line < 5; ++line) __builtin_prefetch(object + 64 * line);
+      prefetch_lines(batch[k]->client, 5);
     }
     for (size_t k = 0; k < found; ++k)
       __builtin_prefetch(static_cast<const btCollisionObject*>(batch[k]->client)->getCollisionShape());

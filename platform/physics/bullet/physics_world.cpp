@@ -412,7 +412,7 @@ void PhysicsWorld::Impl::apply_pending_poses() {
   constexpr size_t kRecordsAhead = 16, kObjectsAhead = 8;
   const size_t n = pending_poses.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kRecordsAhead < n) physics_detail::prefetch_lines(pending_poses[i + kRecordsAhead], 2);  // the pose ends on the second
+    if (i + kRecordsAhead < n) prefetch_lines(pending_poses[i + kRecordsAhead], 2);  // the pose ends on the second
     if (i + kObjectsAhead < n) {
       const ColliderRecord& next = *pending_poses[i + kObjectsAhead];
       if (next.pose_pending) {

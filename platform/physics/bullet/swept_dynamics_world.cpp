@@ -1,6 +1,7 @@
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include "platform/core/prefetch.h"
 #include "platform/physics/bullet/sweep_reach.h"
 
 namespace ff::physics_detail {
@@ -103,14 +104,11 @@ void SweptDynamicsWorld::prefetch_ahead(int i) const {
     const btRigidBody& body = *m_nonStaticRigidBodies[i + kAhead];
     // The collision object's fields the passes read (poses, flags, proxy and shape, sweep
     // settings) lie in its first five lines; the velocities further on.
-    const char* at = reinterpret_cast<const char*>(&body);
-    for (int line = 0; line < 5; ++line) __builtin_prefetch(at + 64 * line);
+    prefetch_lines(&body, 5);
     __builtin_prefetch(&body.getLinearVelocity());
     __builtin_prefetch(&body.getAngularVelocity());
-    if (static_cast<size_t>(i + kAhead) < first_.size()) {
-      const char* first = reinterpret_cast<const char*>(&first_[static_cast<size_t>(i + kAhead)]);
-      for (size_t b = 0; b < sizeof(FirstSweep); b += 64) __builtin_prefetch(first + b);
-    }
+    if (static_cast<size_t>(i + kAhead) < first_.size())
+      prefetch_span(&first_[static_cast<size_t>(i + kAhead)], sizeof(FirstSweep));
   }
   if (i + kAhead / 2 < n) __builtin_prefetch(m_nonStaticRigidBodies[i + kAhead / 2]->getBroadphaseHandle());
 }

@@ -6,7 +6,7 @@
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 #include <cstring>
-#include "platform/physics/bullet/prefetch.h"
+#include "platform/core/prefetch.h"
 
 namespace ff::physics_detail {
 namespace {

@@ -12,6 +12,7 @@
 // library's own call for that object.
 #include <typeinfo>
 #include <btBulletDynamicsCommon.h>
+#include "platform/core/prefetch.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 
 namespace ff::physics_detail {
@@ -19,11 +20,7 @@ namespace {
 
 // The lines of a collision object the pass reads: its two poses, its proxy and shape, its
 // flags, activation state and type, all within the first 0x114 bytes.
-void prefetch_object(const btCollisionObject* object) {
-  const char* at = reinterpret_cast<const char*>(object);
-  for (int offset = 0; offset < 0x100; offset += 64) __builtin_prefetch(at + offset);
-  __builtin_prefetch(at + 0x113);
-}
+void prefetch_object(const btCollisionObject* object) { prefetch_span(object, 0x114); }
 
 // A sphere's bounds at `at`, widened by the contact threshold `widen`, as the library computes
 // them: the centre less and plus the radius (the sphere's margin), the fourth lanes zero, then

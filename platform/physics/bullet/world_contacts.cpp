@@ -80,7 +80,7 @@ void PhysicsWorld::Impl::update_contacts() {
     if (i + kPartnersAhead < n)
       if (const Proxy* ahead = activated[i + kPartnersAhead].proxy)
         for (const physics_detail::Partner& e : ahead->partners)
-          if (trigger_pair(*ahead, e)) physics_detail::prefetch_lines(&e.other->shape, 1);
+          if (trigger_pair(*ahead, e)) prefetch_lines(&e.other->shape, 1);
     Proxy* p = activated[i].proxy;
     if (!p) continue;  // it left the world
     update_trigger_contacts(*p);

@@ -12,7 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "platform/physics/bullet/layered_broadphase.h"
 #include "platform/physics/bullet/pair_dispatcher.h"
-#include "platform/physics/bullet/prefetch.h"
+#include "platform/core/prefetch.h"
 #include "platform/physics/bullet/swept_dynamics_world.h"
 #include "platform/physics/physics_world.h"
 
